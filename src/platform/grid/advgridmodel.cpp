@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 namespace Platform {
 
@@ -60,12 +61,22 @@ void BigBlockFree(void *p, size_t bytes) {
         munmap(p, BigBlockSize(bytes));
 }
 
+void TByteBlock::Reallocate(size_t n) {
+    n = std::max(n, size_t(64));
+    auto *data = static_cast<uchar *>(BigBlockAllocate(n));
+    if (FSize > 0)
+        std::memcpy(data, FData, FSize);
+    BigBlockFree(FData, FCapacity);
+    FData = data;
+    FCapacity = n;
+}
+
 void TCellTexts::resize(int n) {
     n = qMax(0, n);
     if (n < int(FDense.size())) {
         for (size_t k = size_t(n); k < FDense.size(); ++k)
-            if (FDense[k].Size1 > 1)
-                FLive -= FDense[k].Size1 - 1;
+            if (FDense[k] != 0)
+                FLive -= RoomAt(FDense[k] - 1);
         FDense.resize(size_t(n));
         CompactIfSparse();
     }
@@ -76,7 +87,77 @@ void TCellTexts::resize(int n) {
     FSize = n;
 }
 
-void TCellTexts::Set(int phys, const QString &text) {
+QStringView TCellTexts::Utf16(QAnyStringView text, QString &kept) {
+    if (text.isNull())
+        return {};
+    return text.visit([&kept](auto v) -> QStringView {
+        if constexpr (std::is_same_v<decltype(v), QStringView>) {
+            return v;
+        } else {
+            // Assigning Latin-1 reuses kept's room.
+            if constexpr (std::is_same_v<decltype(v), QLatin1StringView>)
+                kept = v;
+            else
+                kept = v.toString();
+            return kept;
+        }
+    });
+}
+
+size_t TCellTexts::RoomAt(size_t at) const {
+    const uchar *p = FBytes.data() + at;
+    const uchar head = *p;
+    if (head <= ShortLatin1Max)
+        return Room(head, true);
+    if (head <= ShortUtf16 + ShortUtf16Max)
+        return Room(head - ShortUtf16, false);
+    quint32 len;
+    std::memcpy(&len, p + 1, sizeof len);
+    return Room(len, head == LongLatin1);
+}
+
+void TCellTexts::Write(uchar *p, size_t at, QAnyStringView text, bool latin1) {
+    const size_t len = size_t(text.size());
+    const quint32 len32 = quint32(len);
+    if (latin1) {
+        uchar *d = p + 1;
+        if (len <= ShortLatin1Max) {
+            *p = uchar(len);
+        } else {
+            *p = LongLatin1;
+            std::memcpy(p + 1, &len32, sizeof len32);
+            d = p + 5;
+        }
+        text.visit([d, len](auto v) {
+            if constexpr (std::is_same_v<decltype(v), QStringView>) {
+                const char16_t *s = v.utf16();
+                for (size_t i = 0; i < len; ++i)
+                    d[i] = uchar(s[i]);
+            } else if constexpr (std::is_same_v<decltype(v), QLatin1StringView>) {
+                if (len > 0)
+                    std::memcpy(d, v.data(), len);
+            }
+        });
+        return;
+    }
+    uchar *d;
+    if (len <= ShortUtf16Max) {
+        *p = uchar(ShortUtf16 + len);
+        d = p + 1 + ((at + 1) & 1);
+    } else {
+        *p = LongUtf16;
+        std::memcpy(p + 1, &len32, sizeof len32);
+        d = p + 5 + ((at + 5) & 1);
+    }
+    text.visit([d, len](auto v) {
+        if constexpr (std::is_same_v<decltype(v), QStringView>) {
+            if (len > 0)
+                std::memcpy(d, v.utf16(), len * sizeof(char16_t));
+        }
+    });
+}
+
+void TCellTexts::SetAny(int phys, const QString &text) {
     if (text.isNull()) {
         Erase(phys);
         return;
@@ -89,26 +170,25 @@ void TCellTexts::Set(int phys, const QString &text) {
         }
         GrowTo(size_t(phys));
     }
-    const size_t len = size_t(text.size());
-    TEntry &e = FDense[size_t(phys)];
-    const size_t old = e.Size1 > 1 ? e.Size1 - 1 : 0;
-    if (len > old)
-        e.Offset = Append(text);
-    else if (len > 0)
-        std::copy_n(text.utf16(), len, FChars.data() + e.Offset);
-    e.Size1 = quint32(len + 1);
-    FLive = FLive - old + len;
-    if (old > 0 && len != old)
+    const bool latin1 = IsLatin1(text);
+    const size_t room = Room(size_t(text.size()), latin1);
+    quint32 &e = FDense[size_t(phys)];
+    const size_t old = e != 0 ? RoomAt(e - 1) : 0;
+    if (room <= old)
+        Write(FBytes.data() + (e - 1), e - 1, text, latin1);
+    else
+        e = Append(text, latin1);
+    FLive = FLive - old + room;
+    if (old > 0 && room != old)
         CompactIfSparse();
 }
 
 void TCellTexts::Erase(int phys) {
     if (size_t(phys) < FDense.size()) {
-        TEntry &e = FDense[size_t(phys)];
-        const size_t old = e.Size1 > 1 ? e.Size1 - 1 : 0;
-        e = TEntry();
-        if (old > 0) {
-            FLive -= old;
+        quint32 &e = FDense[size_t(phys)];
+        if (e != 0) {
+            FLive -= RoomAt(e - 1);
+            e = 0;
             CompactIfSparse();
         }
     } else if (!FSparse.empty()) {
@@ -116,58 +196,88 @@ void TCellTexts::Erase(int phys) {
     }
 }
 
-quint32 TCellTexts::Append(QStringView text) {
-    const size_t len = size_t(text.size());
+quint32 TCellTexts::Append(QAnyStringView text, bool latin1) {
+    const size_t room = Room(size_t(text.size()), latin1);
+    // Entries hold the offset plus one in 32 bits.
     const size_t limit = std::numeric_limits<quint32>::max();
-    if (len >= limit)
+    if (room >= limit)
         throw std::bad_alloc();
-    if (FChars.size() + len > limit) {
+    if (FBytes.size() + room > limit) {
         Compact();
-        if (FChars.size() + len > limit)
+        if (FBytes.size() + room > limit)
             throw std::bad_alloc();
     }
-    const size_t at = FChars.size();
-    FChars.insert(FChars.end(), text.utf16(), text.utf16() + len);
-    return quint32(at);
+    const size_t at = FBytes.size();
+    Write(FBytes.Extend(room), at, text, latin1);
+    return quint32(at + 1);
+}
+
+quint32 TCellTexts::AppendText(QStringView text) {
+    const size_t len = size_t(text.size());
+    const size_t at = FBytes.size();
+    if (len <= ShortLatin1Max && at + 1 + len < std::numeric_limits<quint32>::max()) {
+        // Written as Latin-1 while it is read, and taken back when it is not.
+        uchar *p = FBytes.Extend(1 + len);
+        const char16_t *s = text.utf16();
+        char16_t any = 0;
+        for (size_t i = 0; i < len; ++i) {
+            any |= s[i];
+            p[1 + i] = uchar(s[i]);
+        }
+        if (any < 0x100) {
+            *p = uchar(len);
+            FLive += 1 + len;
+            return quint32(at + 1);
+        }
+        FBytes.Truncate(at);
+    }
+    const bool latin1 = IsLatin1(text);
+    const quint32 e = Append(text, latin1);
+    FLive += Room(len, latin1);
+    return e;
 }
 
 void TCellTexts::GrowTo(size_t phys) {
     // A column filled from the top takes room for all its rows at once rather than moving
     // its entries at every doubling; rows added one by one still double.
     if (phys >= FDense.capacity() && phys >= 4096 && phys < size_t(FSize)) {
-        FDense.reserve(WholeHugePages<TEntry>(std::max(size_t(FSize), FDense.capacity() * 2)));
+        FDense.reserve(WholeHugePages<quint32>(std::max(size_t(FSize), FDense.capacity() * 2)));
         // Its texts so far tell how much room the rest will take, with an eighth to spare.
-        const size_t chars = FChars.size() * size_t(FSize) / phys * 9 / 8;
-        FChars.reserve(
-            WholeHugePages<char16_t>(std::min(chars, size_t(std::numeric_limits<quint32>::max()))));
+        const size_t bytes = FBytes.size() * size_t(FSize) / phys * 9 / 8;
+        FBytes.reserve(
+            WholeHugePages<uchar>(std::min(bytes, size_t(std::numeric_limits<quint32>::max()))));
     }
     const size_t from = FDense.size();
-    FDense.resize(phys + 1);
+    if (phys == from)
+        FDense.push_back(0);
+    else
+        FDense.resize(phys + 1);
     for (size_t k = from; k <= phys && !FSparse.empty(); ++k) {
         const auto it = FSparse.find(int(k));
         if (it == FSparse.end())
             continue;
         const QString &text = it->second;
-        if (!text.isNull()) {
-            FDense[k].Offset = Append(text);
-            FDense[k].Size1 = quint32(text.size() + 1);
-            FLive += size_t(text.size());
-        }
+        if (!text.isNull())
+            FDense[k] = AppendText(text);
         FSparse.erase(it);
     }
 }
 
 void TCellTexts::Compact() {
-    decltype(FChars) chars;
-    chars.reserve(FLive);
-    for (TEntry &e : FDense) {
-        if (e.Size1 <= 1)
+    decltype(FBytes) bytes;
+    bytes.reserve(FLive);
+    for (quint32 &e : FDense) {
+        if (e == 0)
             continue;
-        const auto from = FChars.begin() + std::ptrdiff_t(e.Offset);
-        e.Offset = quint32(chars.size());
-        chars.insert(chars.end(), from, from + std::ptrdiff_t(e.Size1 - 1));
+        const QAnyStringView text = View(e);
+        const uchar head = FBytes[e - 1];
+        const bool latin1 = head <= ShortLatin1Max || head == LongLatin1;
+        const size_t at = bytes.size();
+        Write(bytes.Extend(Room(size_t(text.size()), latin1)), at, text, latin1);
+        e = quint32(at + 1);
     }
-    FChars.swap(chars);
+    FBytes.swap(bytes);
+    FLive = FBytes.size();
 }
 
 int TRowMap::indexOf(int phys) const {

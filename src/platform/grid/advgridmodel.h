@@ -4,9 +4,12 @@
 #include "platform/grid/cellvalue.h"
 
 #include <QAbstractTableModel>
+#include <QAnyStringView>
 #include <QStringView>
 #include <QVector>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include <map>
@@ -177,18 +180,63 @@ template <typename T> struct TBigBlockAllocator {
     template <typename U> bool operator==(const TBigBlockAllocator<U> &) const { return true; }
 };
 
+// A growing block of bytes on BigBlockAllocate whose new bytes are left as they are, to be
+// written over.
+class TByteBlock {
+public:
+    TByteBlock() = default;
+    TByteBlock(TByteBlock &&o) noexcept { swap(o); }
+    TByteBlock &operator=(TByteBlock &&o) noexcept {
+        TByteBlock(std::move(o)).swap(*this);
+        return *this;
+    }
+    ~TByteBlock() { BigBlockFree(FData, FCapacity); }
+    size_t size() const { return FSize; }
+    size_t capacity() const { return FCapacity; }
+    uchar *data() { return FData; }
+    const uchar *data() const { return FData; }
+    uchar operator[](size_t i) const { return FData[i]; }
+    void reserve(size_t n) {
+        if (n > FCapacity)
+            Reallocate(n);
+    }
+    // Grows the block by n bytes; returns where they begin.
+    uchar *Extend(size_t n) {
+        if (FCapacity - FSize < n)
+            Reallocate(std::max(FSize + n, FCapacity * 2));
+        uchar *p = FData + FSize;
+        FSize += n;
+        return p;
+    }
+    void Truncate(size_t n) { FSize = std::min(FSize, n); }
+    void swap(TByteBlock &o) noexcept {
+        std::swap(FData, o.FData);
+        std::swap(FSize, o.FSize);
+        std::swap(FCapacity, o.FCapacity);
+    }
+
+private:
+    void Reallocate(size_t n);
+
+    uchar *FData = nullptr;
+    size_t FSize = 0;
+    size_t FCapacity = 0;
+};
+
 // The texts of one column by physical row. Texts are kept for the rows written so far from
 // the top and, beyond those, only for the cells written: a grid of a million rows whose data
 // rows come from a cell source holds no string per row. The texts of the rows from the top are
-// copied one after another into one block of UTF-16 code units, each row holding where its text
-// begins and how long it is; the room of texts overwritten, cut or dropped is reclaimed once it
-// makes up half the block. A view handed out lasts until the column is next changed.
+// copied one after another into one block of bytes, each row holding where its text begins; a
+// text whose characters all lie below U+0100 takes one byte a character, any other UTF-16. The
+// room of texts overwritten, cut or dropped is reclaimed once it makes up half the block. A view
+// handed out lasts until the column is next changed.
 class TCellTexts {
 public:
     int size() const { return FSize; }
     void resize(int n);
-    // The cell's text; a null view when it has none (an empty text is not null).
-    QStringView operator[](int phys) const {
+    // The cell's text, Latin-1 or UTF-16; a null view when it has none (an empty text is not
+    // null).
+    QAnyStringView operator[](int phys) const {
         if (size_t(phys) < FDense.size())
             return View(FDense[size_t(phys)]);
         if (!FSparse.empty()) {
@@ -200,37 +248,89 @@ public:
     }
     bool IsNull(int phys) const { return operator[](phys).isNull(); }
     // Stores a copy of the text; a null text drops the cell's text.
-    void Set(int phys, const QString &text);
+    void Set(int phys, const QString &text) {
+        // The next row from the top, the common case of a grid filled in order.
+        if (size_t(phys) == FDense.size() && size_t(phys) < FDense.capacity() && !text.isNull() &&
+            FSparse.empty()) {
+            FDense.push_back(AppendText(text));
+            return;
+        }
+        SetAny(phys, text);
+    }
     // Drops the cell's text without storing anything.
     void Erase(int phys);
+    // The text as UTF-16: in place when it is kept so, else decoded into kept.
+    static QStringView Utf16(QAnyStringView text, QString &kept);
 
 private:
-    struct TEntry {
-        quint32 Offset = 0;
-        quint32 Size1 = 0; // the length plus one; 0 for no text
-    };
-    QStringView View(const TEntry &e) const {
-        if (e.Size1 == 0)
-            return {};
-        static const char16_t empty = 0;
-        return e.Size1 == 1 ? QStringView(&empty, 0)
-                            : QStringView(FChars.data() + e.Offset, qsizetype(e.Size1 - 1));
+    // A text in the block begins with a head byte:
+    //   below 0x80         that many Latin-1 characters follow;
+    //   0x80 to 0xBF       (head - 0x80) UTF-16 units follow from the next even offset;
+    //   LongLatin1         a 4-byte length, then that many Latin-1 characters;
+    //   LongUtf16          a 4-byte length, then that many UTF-16 units from the next even
+    //                      offset.
+    // A UTF-16 text takes one byte more than its head and units whatever the offset's parity
+    // (the pad before or after its units), so its room does not change when it moves.
+    static constexpr uchar ShortUtf16 = 0x80;
+    static constexpr uchar LongLatin1 = 0xFE;
+    static constexpr uchar LongUtf16 = 0xFF;
+    static constexpr size_t ShortLatin1Max = 0x7F;
+    static constexpr size_t ShortUtf16Max = 0x3F;
+
+    static bool IsLatin1(QStringView text) {
+        const char16_t *s = text.utf16();
+        char16_t any = 0;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            any |= s[i];
+        return any < 0x100;
     }
-    // Copies the text to the block's end; returns where it begins.
-    quint32 Append(QStringView text);
+    void SetAny(int phys, const QString &text);
+    // The bytes a text takes in the block.
+    static size_t Room(size_t len, bool latin1) {
+        if (latin1)
+            return len <= ShortLatin1Max ? 1 + len : 5 + len;
+        return len <= ShortUtf16Max ? 2 + 2 * len : 6 + 2 * len;
+    }
+    // The room of the text that begins at offset at.
+    size_t RoomAt(size_t at) const;
+    QAnyStringView View(quint32 entry) const {
+        if (entry == 0)
+            return {};
+        const size_t at = entry - 1;
+        const uchar *p = FBytes.data() + at;
+        const uchar head = *p;
+        if (head <= ShortLatin1Max)
+            return QLatin1StringView(reinterpret_cast<const char *>(p + 1), qsizetype(head));
+        if (head < ShortUtf16 + ShortUtf16Max + 1)
+            return QStringView(reinterpret_cast<const char16_t *>(p + 1 + ((at + 1) & 1)),
+                               qsizetype(head - ShortUtf16));
+        quint32 len;
+        std::memcpy(&len, p + 1, sizeof len);
+        if (head == LongLatin1)
+            return QLatin1StringView(reinterpret_cast<const char *>(p + 5), qsizetype(len));
+        return QStringView(reinterpret_cast<const char16_t *>(p + 5 + ((at + 5) & 1)),
+                           qsizetype(len));
+    }
+    // Writes the text at p, offset at of its block, which has room for it.
+    static void Write(uchar *p, size_t at, QAnyStringView text, bool latin1);
+    // Copies the text to the block's end; returns the row's entry.
+    quint32 Append(QAnyStringView text, bool latin1);
+    // The same for a text not yet known to be Latin-1; adds its room to FLive.
+    quint32 AppendText(QStringView text);
     // Makes rows up to phys part of the block, taking in their texts kept on their own.
     void GrowTo(size_t phys);
     // Copies the texts still referred to into a block of their own size.
     void Compact();
     void CompactIfSparse() {
-        const size_t unused = FChars.size() - FLive;
-        if (unused >= 4096 && unused > FChars.size() / 2)
+        const size_t unused = FBytes.size() - FLive;
+        if (unused >= 8192 && unused > FBytes.size() / 2)
             Compact();
     }
 
-    std::vector<TEntry, TBigBlockAllocator<TEntry>> FDense;
-    std::vector<char16_t, TBigBlockAllocator<char16_t>> FChars;
-    size_t FLive = 0; // code units of FChars that rows still refer to
+    // By row: 1 + the offset where its text begins; 0 for no text.
+    std::vector<quint32, TBigBlockAllocator<quint32>> FDense;
+    TByteBlock FBytes;
+    size_t FLive = 0; // bytes of FBytes that rows still refer to
     std::unordered_map<int, QString> FSparse;
     int FSize = 0;
 };

@@ -57,9 +57,10 @@ public:
         }
         p->save();
         p->fillRect(r, bg);
-        p->setPen(QColor(fixed ? 160 : 220, fixed ? 160 : 220, fixed ? 160 : 220));
-        p->drawLine(r.topRight(), r.bottomRight());
-        p->drawLine(r.bottomLeft(), r.bottomRight());
+        // The right and bottom grid lines, one pixel wide.
+        const QColor line(fixed ? 160 : 220, fixed ? 160 : 220, fixed ? 160 : 220);
+        p->fillRect(QRect(r.right(), r.top(), 1, r.height()), line);
+        p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), line);
 
         QFont font = option.font;
         font.setBold(bold);
@@ -160,11 +161,101 @@ private:
     TAdvStringGrid *m_grid;
 };
 
+namespace {
+
+// The advances of a font's printable Latin-1 characters, for telling without shaping that a
+// text surely fits; 0 for a character not drawn from the font itself.
+struct TLatin1Advances {
+    QFont Font;
+    int Dpi = 0;
+    std::array<qreal, 256> Advance{};
+    qreal Overhang = 0; // the most a glyph's ink reaches past its advance
+};
+
+const TLatin1Advances &Latin1AdvancesOf(const QFont &font, int dpi) {
+    // Cells are painted with a handful of fonts (plain, bold, the fixed rows' own).
+    thread_local std::array<TLatin1Advances, 4> cache;
+    thread_local size_t next = 0;
+    for (const TLatin1Advances &a : cache)
+        if (a.Dpi == dpi && a.Font == font)
+            return a;
+    TLatin1Advances &a = cache[next];
+    next = (next + 1) % cache.size();
+    a.Font = font;
+    a.Dpi = dpi;
+    a.Advance.fill(0);
+    const QFontMetricsF fm(font);
+    a.Overhang = std::max(qreal(0), -fm.minRightBearing());
+    for (char16_t c = 0x20; c < 0x100; ++c)
+        if ((c < 0x7F || c >= 0xA0) && c != 0xAD && fm.inFont(QChar(c)))
+            a.Advance[c] = fm.horizontalAdvance(QChar(c));
+    return a;
+}
+
+// Draws a one-line text that fits its rectangle at the place drawText(rect, flags, text) gives
+// it, without laying it out as a paragraph. False, drawing nothing, for anything else: texts
+// with characters the font itself does not draw or that the layout treats apart, flags other
+// than the alignments, a right-to-left painter (the characters taken are all left-to-right
+// ones), an opaque background, a text that would be
+// clipped.
+bool DrawFittingText(QPainter &painter, const QRect &rect, int flags, const QString &text) {
+    const int horizontal = flags & int(Qt::AlignHorizontal_Mask);
+    const int vertical = flags & int(Qt::AlignVertical_Mask);
+    if ((flags & ~int(Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)) != 0 ||
+        (horizontal & ~int(Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter)) != 0 ||
+        (vertical & ~int(Qt::AlignTop | Qt::AlignBottom | Qt::AlignVCenter)) != 0 ||
+        painter.layoutDirection() == Qt::RightToLeft ||
+        painter.backgroundMode() != Qt::TransparentMode || !painter.device())
+        return false;
+    const QFont &font = painter.font();
+    const TLatin1Advances &advances = Latin1AdvancesOf(font, painter.device()->logicalDpiY());
+    qreal estimate = 0;
+    for (const QChar c : text) {
+        const qreal a = c.unicode() < 0x100 ? advances.Advance[c.unicode()] : 0;
+        if (a <= 0)
+            return false;
+        estimate += a;
+    }
+    const QFontMetricsF fm(font);
+    const qreal height = fm.ascent() + fm.descent();
+    if (height > rect.height())
+        return false;
+    const bool left = (horizontal & (Qt::AlignRight | Qt::AlignHCenter)) == 0;
+    qreal xoff = 0;
+    // The layout clips a text whose last glyph's ink reaches past the rectangle: such texts are
+    // left to it. Kerning never takes a text an eighth and two pixels past its characters'
+    // advances.
+    const qreal room = rect.width() - advances.Overhang;
+    if (!left || estimate * 9 / 8 + 2 > room) {
+        const qreal width = fm.horizontalAdvance(text);
+        if (width > room)
+            return false;
+        if (horizontal & Qt::AlignRight)
+            xoff = rect.width() - width;
+        else if (horizontal & Qt::AlignHCenter)
+            xoff = (rect.width() - width) / 2;
+    }
+    qreal yoff = 0;
+    if (vertical & Qt::AlignBottom)
+        yoff = rect.height() - height;
+    else if (vertical & Qt::AlignVCenter)
+        yoff = (rect.height() - height) / 2;
+    // The layout's line starts on a 1/64 pixel, cut towards zero, with its base line an ascent
+    // below.
+    const auto sixtyFourths = [](qreal v) { return qreal(int(v * 64)) / 64; };
+    painter.drawText(QPointF(rect.x() + xoff, sixtyFourths(rect.y() + yoff) + fm.ascent()), text);
+    return true;
+}
+
+} // namespace
+
 void DrawCellText(QPainter &painter, const QRect &rect, int flags, const QString &text) {
     if (flags & Qt::TextWordWrap || text.contains(QLatin1Char('\n'))) {
         painter.drawText(rect, flags, text);
         return;
     }
+    if (DrawFittingText(painter, rect, flags, text))
+        return;
     const QFontMetrics fm = painter.fontMetrics();
     if (fm.horizontalAdvance(text) <= rect.width()) {
         painter.drawText(rect, flags, text);
@@ -447,7 +538,7 @@ QString TAdvStringGrid::Cells(int col, int row) const {
         return QString();
     const int phys = m_model->Phys(row);
     const TGridColumn &c = *m_model->Columns[col];
-    const QStringView stored = c.Cells[phys];
+    const QAnyStringView stored = c.Cells[phys];
     if (stored.isNull() && m_model->SourceText)
         return m_model->SourceText(col, phys);
     return stored.toString();
@@ -457,12 +548,12 @@ QStringView TAdvStringGrid::CellView(int col, int row, QString &kept) const {
     if (!m_model->Valid(col, row))
         return {};
     const int phys = m_model->Phys(row);
-    const QStringView stored = m_model->Columns[col]->Cells[phys];
+    const QAnyStringView stored = m_model->Columns[col]->Cells[phys];
     if (stored.isNull() && m_model->SourceText) {
         kept = m_model->SourceText(col, phys);
         return kept;
     }
-    return stored;
+    return TCellTexts::Utf16(stored, kept);
 }
 
 void TAdvStringGrid::SetCellSource(
@@ -499,11 +590,11 @@ int TAdvStringGrid::PhysRow(int row) const {
     return row >= 0 && row < RowCount() ? m_model->Phys(row) : -1;
 }
 
-void TAdvStringGrid::SetCells(int col, int row, const QString &text) {
-    SetCells(col, row, QString(text));
+void TAdvStringGrid::SetCells(int col, int row, QString &&text) {
+    SetCells(col, row, std::as_const(text));
 }
 
-void TAdvStringGrid::SetCells(int col, int row, QString &&text) {
+void TAdvStringGrid::SetCells(int col, int row, const QString &text) {
     if (!m_model->Valid(col, row))
         return;
     const int phys = m_model->Phys(row);
@@ -1424,8 +1515,13 @@ template <typename T> int Sign(const T &a, const T &b) {
 } // namespace
 
 int TAdvStringGrid::CompareCells(int col, int row1, int row2) const {
-    const TGridColumn &c = *m_model->Columns[col];
     QString keptA, keptB;
+    return CompareCells(col, row1, row2, keptA, keptB);
+}
+
+int TAdvStringGrid::CompareCells(int col, int row1, int row2, QString &keptA,
+                                 QString &keptB) const {
+    const TGridColumn &c = *m_model->Columns[col];
     const QStringView a = CellView(col, row1, keptA);
     const QStringView b = CellView(col, row2, keptB);
     switch (c.Style) {
@@ -1493,12 +1589,13 @@ void TAdvStringGrid::SortRange(const QList<TSortIndex> &keys) {
     // Sort logical row numbers by their current content, then apply the permutation.
     QVector<int> order(last - first);
     std::iota(order.begin(), order.end(), first);
+    // Texts decoded for a comparison are written to these, whose room is reused.
+    QString kept1, kept2;
     std::stable_sort(order.begin(), order.end(), [&](int r1, int r2) {
         for (const TSortIndex &k : keys) {
             if (k.Column < 0 || k.Column >= ColCount())
                 continue;
             if (m_blanksLast) {
-                QString kept1, kept2;
                 const bool e1 = CellView(k.Column, r1, kept1).trimmed().isEmpty();
                 const bool e2 = CellView(k.Column, r2, kept2).trimmed().isEmpty();
                 if (e1 != e2)
@@ -1506,7 +1603,7 @@ void TAdvStringGrid::SortRange(const QList<TSortIndex> &keys) {
                 if (e1)
                     continue;
             }
-            int c = CompareCells(k.Column, r1, r2);
+            int c = CompareCells(k.Column, r1, r2, kept1, kept2);
             if (k.Direction == TSortDirection::sdDescending)
                 c = -c;
             if (c != 0)

@@ -264,8 +264,11 @@ public:
     void ToggleSortIndex(int Col);
     void SortByColumn(int col, TSortDirection dir);
     int CompareCells(int col, int row1, int row2) const; // by the column's style, ascending
-    // The cell's text as Cells gives it, read in place when the grid stores it; a source's text
-    // is kept in kept. Lasts until the column is changed.
+    // The same, writing texts it decodes to keptA and keptB.
+    int CompareCells(int col, int row1, int row2, QString &keptA, QString &keptB) const;
+    // The cell's text as Cells gives it, read in place when the grid stores it as UTF-16; a
+    // source's text, or one stored a byte a character, is written to kept. Lasts until the
+    // column or kept is changed.
     QStringView CellView(int col, int row, QString &kept) const;
 
     // Filter: one condition per column; rows failing any entry are hidden while active.

@@ -36,11 +36,12 @@ struct TTextsCheck {
     // The rows that differ, each as "row: got / wanted".
     QStringList Wrong() const {
         QStringList wrong;
-        const auto show = [](QStringView v) {
-            return v.isNull() ? QStringLiteral("(null)") : QStringLiteral("\"%1\"").arg(v);
+        const auto show = [](QAnyStringView v) {
+            return v.isNull() ? QStringLiteral("(null)")
+                              : QStringLiteral("\"%1\"").arg(v.toString());
         };
         for (int phys = 0; phys < Size; ++phys) {
-            const QStringView got = Texts[phys];
+            const QAnyStringView got = Texts[phys];
             const auto it = Want.find(phys);
             const QStringView want = it == Want.end() ? QStringView() : QStringView(it->second);
             if (got.isNull() != want.isNull() || got != want || Texts.IsNull(phys) != want.isNull())

@@ -907,6 +907,64 @@ TEST(GridWidget, TooWideTextsLoseTheirEndNotTheirStart) {
               }));
 }
 
+// A text that fits is drawn pixel for pixel where the painter's own layout puts it, whatever its
+// alignment, font, rectangle and characters.
+TEST(GridWidget, FittingTextsAreDrawnWhereThePaintersLayoutPutsThem) {
+    const QString texts[] = {
+        QStringLiteral("9161234567"),   QStringLiteral("20240115093000"),
+        QStringLiteral("12 345,67"),    QStringLiteral("Café déjà vu ÿ"),
+        QStringLiteral("trailing   "),  QStringLiteral("  leading"),
+        QStringLiteral("A&B AV To"),    QStringLiteral("Ёлка 0:01:02"),
+        QStringLiteral("x"),            QStringLiteral("WWWWWWWWWWWWWWWW"),
+    };
+    const int aligns[] = {
+        Qt::AlignLeft | Qt::AlignVCenter,  Qt::AlignRight | Qt::AlignVCenter,
+        Qt::AlignHCenter | Qt::AlignVCenter, Qt::AlignLeft | Qt::AlignTop,
+        Qt::AlignRight | Qt::AlignTop,     Qt::AlignRight | Qt::AlignBottom,
+        Qt::AlignCenter,
+    };
+    QFont bold;
+    bold.setBold(true);
+    QFont italic;
+    italic.setItalic(true);
+    italic.setPointSize(13);
+    int checked = 0;
+    for (const QFont &font : {QFont(), bold, italic}) {
+        const QFontMetrics fm(font);
+        for (const QString &text : texts) {
+            const int w = fm.horizontalAdvance(text);
+            for (const int align : aligns)
+                for (const QRect r : {QRect(3, 2, w + 1, fm.height() + 5),
+                                      QRect(0, 0, w + 40, fm.height() + 4),
+                                      QRect(7, 1, w + 3, fm.height()),
+                                      QRect(1, 3, w / 2 + 40, fm.height() + 11)}) {
+                    if (w > r.width())
+                        continue;
+                    const auto draw = [&](bool own) {
+                        QImage img(r.right() + 8, r.bottom() + 8, QImage::Format_ARGB32);
+                        img.fill(Qt::white);
+                        QPainter p(&img);
+                        p.setFont(font);
+                        if (own)
+                            Platform::DrawCellText(p, r, align, text);
+                        else
+                            p.drawText(r, align, text);
+                        return img;
+                    };
+                    SCOPED_TRACE(QStringLiteral("%1 / %2 / %3 / %4x%5")
+                                     .arg(font.toString(), text)
+                                     .arg(align)
+                                     .arg(r.width())
+                                     .arg(r.height())
+                                     .toStdString());
+                    EXPECT_EQ(draw(true), draw(false));
+                    ++checked;
+                }
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
 // An automatic width takes the footer in, past the rows it measures, and the font the colour
 // hook paints a cell with.
 TEST(GridWidget, AutomaticWidthsMeasureTheFooterAndTheHooksBoldCells) {
