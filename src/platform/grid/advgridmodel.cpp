@@ -2,6 +2,10 @@
 
 #include <sys/mman.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -26,6 +30,36 @@ template <typename T> size_t WholeHugePages(size_t n) {
     if (bytes < HugePage)
         return n;
     return ((bytes + HugePage - 1) & ~(HugePage - 1)) / sizeof(T);
+}
+
+// Copies n UTF-16 units to one byte each; false when any of them is U+0100 or above (the bytes
+// are then of no use).
+bool NarrowLatin1(const char16_t *s, size_t n, uchar *d) {
+    size_t i = 0;
+    char16_t any = 0;
+#ifdef __SSE2__
+    __m128i wide = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        wide = _mm_or_si128(wide, v);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(d + i), _mm_packus_epi16(v, v));
+    }
+    if (i + 4 <= n) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(s + i));
+        wide = _mm_or_si128(wide, v);
+        const int four = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+        std::memcpy(d + i, &four, 4);
+        i += 4;
+    }
+    const __m128i high = _mm_and_si128(wide, _mm_set1_epi16(short(0xFF00)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+#endif
+    for (; i < n; ++i) {
+        any |= s[i];
+        d[i] = uchar(s[i]);
+    }
+    return any < 0x100;
 }
 
 } // namespace
@@ -218,13 +252,7 @@ quint32 TCellTexts::AppendText(QStringView text) {
     if (len <= ShortLatin1Max && at + 1 + len < std::numeric_limits<quint32>::max()) {
         // Written as Latin-1 while it is read, and taken back when it is not.
         uchar *p = FBytes.Extend(1 + len);
-        const char16_t *s = text.utf16();
-        char16_t any = 0;
-        for (size_t i = 0; i < len; ++i) {
-            any |= s[i];
-            p[1 + i] = uchar(s[i]);
-        }
-        if (any < 0x100) {
+        if (NarrowLatin1(text.utf16(), len, p + 1)) {
             *p = uchar(len);
             FLive += 1 + len;
             return quint32(at + 1);
@@ -242,8 +270,10 @@ void TCellTexts::GrowTo(size_t phys) {
     // its entries at every doubling; rows added one by one still double.
     if (phys >= FDense.capacity() && phys >= 4096 && phys < size_t(FSize)) {
         FDense.reserve(WholeHugePages<quint32>(std::max(size_t(FSize), FDense.capacity() * 2)));
-        // Its texts so far tell how much room the rest will take, with an eighth to spare.
-        const size_t bytes = FBytes.size() * size_t(FSize) / phys * 9 / 8;
+        // Its texts so far tell how much room the rest will take. Twice that is set aside, as
+        // texts tend to grow down a column (row numbers, sums): room never written takes no
+        // memory, while moving a block copies it.
+        const size_t bytes = FBytes.size() * size_t(FSize) / phys * 2;
         FBytes.reserve(
             WholeHugePages<uchar>(std::min(bytes, size_t(std::numeric_limits<quint32>::max()))));
     }

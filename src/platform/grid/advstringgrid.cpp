@@ -163,13 +163,25 @@ private:
 
 namespace {
 
-// The advances of a font's printable Latin-1 characters, for telling without shaping that a
-// text surely fits; 0 for a character not drawn from the font itself.
+// The advances of a font's printable Latin-1 characters and of the ellipsis, for telling
+// without shaping that a text surely fits, and how far each one's ink reaches past its advance;
+// an advance of 0 for a character not drawn from the font itself.
 struct TLatin1Advances {
+    struct TChar {
+        qreal Advance = 0;
+        qreal Overhang = 0;
+    };
     QFont Font;
     int Dpi = 0;
-    std::array<qreal, 256> Advance{};
-    qreal Overhang = 0; // the most a glyph's ink reaches past its advance
+    std::array<TChar, 256> Chars{};
+    TChar Ellipsis;
+    qreal Ascent = 0;
+    qreal Descent = 0;
+
+    const TChar &Of(char16_t c) const {
+        static const TChar none;
+        return c < 0x100 ? Chars[c] : c == 0x2026 ? Ellipsis : none;
+    }
 };
 
 const TLatin1Advances &Latin1AdvancesOf(const QFont &font, int dpi) {
@@ -183,12 +195,22 @@ const TLatin1Advances &Latin1AdvancesOf(const QFont &font, int dpi) {
     next = (next + 1) % cache.size();
     a.Font = font;
     a.Dpi = dpi;
-    a.Advance.fill(0);
     const QFontMetricsF fm(font);
-    a.Overhang = std::max(qreal(0), -fm.minRightBearing());
+    a.Ascent = fm.ascent();
+    a.Descent = fm.descent();
+    const auto measure = [&fm](char16_t c) {
+        TLatin1Advances::TChar m;
+        if (fm.inFont(QChar(c))) {
+            m.Advance = fm.horizontalAdvance(QChar(c));
+            m.Overhang = std::max(qreal(0), -fm.rightBearing(QChar(c)));
+        }
+        return m;
+    };
+    a.Chars.fill({});
     for (char16_t c = 0x20; c < 0x100; ++c)
-        if ((c < 0x7F || c >= 0xA0) && c != 0xAD && fm.inFont(QChar(c)))
-            a.Advance[c] = fm.horizontalAdvance(QChar(c));
+        if ((c < 0x7F || c >= 0xA0) && c != 0xAD)
+            a.Chars[c] = measure(c);
+    a.Ellipsis = measure(0x2026);
     return a;
 }
 
@@ -196,9 +218,10 @@ const TLatin1Advances &Latin1AdvancesOf(const QFont &font, int dpi) {
 // it, without laying it out as a paragraph. False, drawing nothing, for anything else: texts
 // with characters the font itself does not draw or that the layout treats apart, flags other
 // than the alignments, a right-to-left painter (the characters taken are all left-to-right
-// ones), an opaque background, a text that would be
-// clipped.
-bool DrawFittingText(QPainter &painter, const QRect &rect, int flags, const QString &text) {
+// ones), an opaque background, a text that would be clipped. width is set to the text's
+// rounded width where it was measured, else left alone.
+bool DrawFittingText(QPainter &painter, const QRect &rect, int flags, const QString &text,
+                     int &width) {
     const int horizontal = flags & int(Qt::AlignHorizontal_Mask);
     const int vertical = flags & int(Qt::AlignVertical_Mask);
     if ((flags & ~int(Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)) != 0 ||
@@ -210,30 +233,32 @@ bool DrawFittingText(QPainter &painter, const QRect &rect, int flags, const QStr
     const QFont &font = painter.font();
     const TLatin1Advances &advances = Latin1AdvancesOf(font, painter.device()->logicalDpiY());
     qreal estimate = 0;
+    qreal overhang = 0;
     for (const QChar c : text) {
-        const qreal a = c.unicode() < 0x100 ? advances.Advance[c.unicode()] : 0;
-        if (a <= 0)
+        const TLatin1Advances::TChar &m = advances.Of(c.unicode());
+        if (m.Advance <= 0)
             return false;
-        estimate += a;
+        estimate += m.Advance;
+        overhang = std::max(overhang, m.Overhang);
     }
-    const QFontMetricsF fm(font);
-    const qreal height = fm.ascent() + fm.descent();
+    const qreal height = advances.Ascent + advances.Descent;
     if (height > rect.height())
         return false;
     const bool left = (horizontal & (Qt::AlignRight | Qt::AlignHCenter)) == 0;
     qreal xoff = 0;
-    // The layout clips a text whose last glyph's ink reaches past the rectangle: such texts are
+    // The layout clips a text whose glyphs' ink may reach past the rectangle: such texts are
     // left to it. Kerning never takes a text an eighth and two pixels past its characters'
     // advances.
-    const qreal room = rect.width() - advances.Overhang;
+    const qreal room = rect.width() - overhang;
     if (!left || estimate * 9 / 8 + 2 > room) {
-        const qreal width = fm.horizontalAdvance(text);
-        if (width > room)
+        const qreal exact = QFontMetricsF(font).horizontalAdvance(text);
+        width = qRound(exact);
+        if (exact > room)
             return false;
         if (horizontal & Qt::AlignRight)
-            xoff = rect.width() - width;
+            xoff = rect.width() - exact;
         else if (horizontal & Qt::AlignHCenter)
-            xoff = (rect.width() - width) / 2;
+            xoff = (rect.width() - exact) / 2;
     }
     qreal yoff = 0;
     if (vertical & Qt::AlignBottom)
@@ -243,7 +268,8 @@ bool DrawFittingText(QPainter &painter, const QRect &rect, int flags, const QStr
     // The layout's line starts on a 1/64 pixel, cut towards zero, with its base line an ascent
     // below.
     const auto sixtyFourths = [](qreal v) { return qreal(int(v * 64)) / 64; };
-    painter.drawText(QPointF(rect.x() + xoff, sixtyFourths(rect.y() + yoff) + fm.ascent()), text);
+    painter.drawText(QPointF(rect.x() + xoff, sixtyFourths(rect.y() + yoff) + advances.Ascent),
+                     text);
     return true;
 }
 
@@ -254,16 +280,21 @@ void DrawCellText(QPainter &painter, const QRect &rect, int flags, const QString
         painter.drawText(rect, flags, text);
         return;
     }
-    if (DrawFittingText(painter, rect, flags, text))
+    int width = -1;
+    if (DrawFittingText(painter, rect, flags, text, width))
         return;
     const QFontMetrics fm = painter.fontMetrics();
-    if (fm.horizontalAdvance(text) <= rect.width()) {
+    if (width < 0)
+        width = fm.horizontalAdvance(text);
+    if (width <= rect.width()) {
         painter.drawText(rect, flags, text);
         return;
     }
     // Too wide: the start stays in sight, whatever the alignment.
     const int align = (flags & ~int(Qt::AlignHorizontal_Mask)) | Qt::AlignLeft;
-    painter.drawText(rect, align, fm.elidedText(text, Qt::ElideRight, rect.width()));
+    const QString elided = fm.elidedText(text, Qt::ElideRight, rect.width());
+    if (!DrawFittingText(painter, rect, align, elided, width))
+        painter.drawText(rect, align, elided);
 }
 
 TFrozenView::TFrozenView(TAdvStringGrid *grid, TRows rows, bool fixedCols)

@@ -124,6 +124,46 @@ TEST(GridCellTexts, KeepEveryTextThroughOverwritesShrinkingAndFarRows) {
              t.Resize(10);
              t.Set(3, QStringLiteral("three"));
          }},
+        {"one-byte and two-byte texts, short and long, overwriting each other", 12,
+         [&](TTextsCheck &t) {
+             t.Set(0, QStringLiteral("é"));
+             t.Set(1, cyrillic);
+             t.Set(2, QString(200, u'x'));
+             t.Set(3, QString(100, QChar(0x416)));
+             t.Set(4, QStringLiteral("ÿ\u00A0\u00FF"));
+             t.Set(5, QString(63, QChar(0x416)));
+             t.Set(6, QString(64, QChar(0x416)));
+             t.Set(7, QString(127, u'a'));
+             t.Set(8, QString(128, u'a'));
+             t.Set(9, astral);
+             t.Set(10, QString(1, QChar(0x100)));
+             t.Set(2, cyrillic);
+             t.Set(1, QStringLiteral("abc"));
+             t.Set(3, QString(300, QChar(0xFF)));
+             t.Set(7, QString(127, QChar(0x416)));
+             t.Set(6, QStringLiteral("z"));
+             t.Set(11, QStringLiteral(""));
+             t.Set(11, QString(1, QChar(0x416)));
+         }},
+        {"one character past Latin-1 anywhere in a text", 200,
+         [](TTextsCheck &t) {
+             int row = 0;
+             for (int len = 1; len <= 19; ++len)
+                 for (int at = 0; at < len; ++at) {
+                     QString text(len, u'7');
+                     text[at] = QChar(at % 2 ? 0x100 : 0x416);
+                     t.Set(row++ % 200, text);
+                 }
+         }},
+        {"mixed texts rewritten until the block is compacted", 40,
+         [&](TTextsCheck &t) {
+             for (int round = 0; round < 300; ++round)
+                 for (int r = 0; r < 40; ++r) {
+                     const int len = (round * 13 + r * 7) % 150;
+                     t.Set(r, (round + r) % 3 == 0 ? QString(len, QChar(0x430 + r % 32))
+                                                   : QString(len, QChar(u'a' + r % 26)));
+                 }
+         }},
         {"Cyrillic and characters beyond the first plane", 5,
          [&](TTextsCheck &t) {
              t.Set(0, cyrillic);

@@ -916,6 +916,8 @@ TEST(GridWidget, FittingTextsAreDrawnWhereThePaintersLayoutPutsThem) {
         QStringLiteral("trailing   "),  QStringLiteral("  leading"),
         QStringLiteral("A&B AV To"),    QStringLiteral("Ёлка 0:01:02"),
         QStringLiteral("x"),            QStringLiteral("WWWWWWWWWWWWWWWW"),
+        QStringLiteral("jffj"),         QStringLiteral("f"),
+        QStringLiteral("12345…"),
     };
     const int aligns[] = {
         Qt::AlignLeft | Qt::AlignVCenter,  Qt::AlignRight | Qt::AlignVCenter,
@@ -928,13 +930,16 @@ TEST(GridWidget, FittingTextsAreDrawnWhereThePaintersLayoutPutsThem) {
     QFont italic;
     italic.setItalic(true);
     italic.setPointSize(13);
+    QFont boldItalic = italic;
+    boldItalic.setBold(true);
     int checked = 0;
-    for (const QFont &font : {QFont(), bold, italic}) {
+    for (const QFont &font : {QFont(), bold, italic, boldItalic}) {
         const QFontMetrics fm(font);
         for (const QString &text : texts) {
             const int w = fm.horizontalAdvance(text);
             for (const int align : aligns)
                 for (const QRect r : {QRect(3, 2, w + 1, fm.height() + 5),
+                                      QRect(2, 2, w, fm.height() + 2),
                                       QRect(0, 0, w + 40, fm.height() + 4),
                                       QRect(7, 1, w + 3, fm.height()),
                                       QRect(1, 3, w / 2 + 40, fm.height() + 11)}) {
