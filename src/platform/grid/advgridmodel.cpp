@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <numeric>
 #include <type_traits>
 
 namespace Platform {
@@ -107,11 +108,15 @@ void TByteBlock::Reallocate(size_t n) {
 
 void TCellTexts::resize(int n) {
     n = qMax(0, n);
-    if (n < int(FDense.size())) {
-        for (size_t k = size_t(n); k < FDense.size(); ++k)
-            if (FDense[k] != 0)
-                FLive -= RoomAt(FDense[k] - 1);
-        FDense.resize(size_t(n));
+    if (n < int(FRel.size())) {
+        for (size_t k = size_t(n); k < FRel.size(); ++k)
+            if (const quint32 e = Entry(k))
+                FLive -= RoomAt(e - 1);
+        if (!FFar.empty())
+            for (auto it = FFar.begin(); it != FFar.end();)
+                it = it->first >= n ? FFar.erase(it) : std::next(it);
+        FRel.resize(size_t(n));
+        FitBases();
         CompactIfSparse();
     }
     if (n < FSize && !FSparse.empty()) {
@@ -119,6 +124,25 @@ void TCellTexts::resize(int n) {
             it = it->first >= n ? FSparse.erase(it) : std::next(it);
     }
     FSize = n;
+}
+
+void TCellTexts::SetEntry(size_t row, quint32 entry) {
+    quint16 &rel = FRel[row];
+    if (rel == FarRel)
+        FFar.erase(int(row));
+    if (entry == 0) {
+        rel = 0;
+        return;
+    }
+    quint32 &base = FBase[row / GroupRows];
+    if (base == NoBase)
+        base = entry - 1;
+    if (entry > base && entry - base < FarRel) {
+        rel = quint16(entry - base);
+    } else {
+        rel = FarRel;
+        FFar[int(row)] = entry;
+    }
 }
 
 QStringView TCellTexts::Utf16(QAnyStringView text, QString &kept) {
@@ -196,9 +220,9 @@ void TCellTexts::SetAny(int phys, const QString &text) {
         Erase(phys);
         return;
     }
-    if (size_t(phys) >= FDense.size()) {
+    if (size_t(phys) >= FRel.size()) {
         // Rows written from the top stay contiguous; a far-off cell is kept on its own.
-        if (size_t(phys) > FDense.size() * 2 + 64) {
+        if (size_t(phys) > FRel.size() * 2 + 64) {
             FSparse[phys] = text;
             return;
         }
@@ -206,23 +230,22 @@ void TCellTexts::SetAny(int phys, const QString &text) {
     }
     const bool latin1 = IsLatin1(text);
     const size_t room = Room(size_t(text.size()), latin1);
-    quint32 &e = FDense[size_t(phys)];
+    const quint32 e = Entry(size_t(phys));
     const size_t old = e != 0 ? RoomAt(e - 1) : 0;
     if (room <= old)
         Write(FBytes.data() + (e - 1), e - 1, text, latin1);
     else
-        e = Append(text, latin1);
+        SetEntry(size_t(phys), Append(text, latin1));
     FLive = FLive - old + room;
     if (old > 0 && room != old)
         CompactIfSparse();
 }
 
 void TCellTexts::Erase(int phys) {
-    if (size_t(phys) < FDense.size()) {
-        quint32 &e = FDense[size_t(phys)];
-        if (e != 0) {
+    if (size_t(phys) < FRel.size()) {
+        if (const quint32 e = Entry(size_t(phys))) {
             FLive -= RoomAt(e - 1);
-            e = 0;
+            SetEntry(size_t(phys), 0);
             CompactIfSparse();
         }
     } else if (!FSparse.empty()) {
@@ -268,8 +291,10 @@ quint32 TCellTexts::AppendText(QStringView text) {
 void TCellTexts::GrowTo(size_t phys) {
     // A column filled from the top takes room for all its rows at once rather than moving
     // its entries at every doubling; rows added one by one still double.
-    if (phys >= FDense.capacity() && phys >= 4096 && phys < size_t(FSize)) {
-        FDense.reserve(WholeHugePages<quint32>(std::max(size_t(FSize), FDense.capacity() * 2)));
+    if (phys >= FRel.capacity() && phys >= 4096 && phys < size_t(FSize)) {
+        const size_t rows = WholeHugePages<quint16>(std::max(size_t(FSize), FRel.capacity() * 2));
+        FRel.reserve(rows);
+        FBase.reserve((rows + GroupRows - 1) / GroupRows);
         // Its texts so far tell how much room the rest will take. Twice that is set aside, as
         // texts tend to grow down a column (row numbers, sums): room never written takes no
         // memory, while moving a block copies it.
@@ -277,35 +302,55 @@ void TCellTexts::GrowTo(size_t phys) {
         FBytes.reserve(
             WholeHugePages<uchar>(std::min(bytes, size_t(std::numeric_limits<quint32>::max()))));
     }
-    const size_t from = FDense.size();
+    const size_t from = FRel.size();
     if (phys == from)
-        FDense.push_back(0);
+        FRel.push_back(0);
     else
-        FDense.resize(phys + 1);
+        FRel.resize(phys + 1);
+    FitBases();
     for (size_t k = from; k <= phys && !FSparse.empty(); ++k) {
         const auto it = FSparse.find(int(k));
         if (it == FSparse.end())
             continue;
         const QString &text = it->second;
         if (!text.isNull())
-            FDense[k] = AppendText(text);
+            SetEntry(k, AppendText(text));
         FSparse.erase(it);
     }
 }
 
 void TCellTexts::Compact() {
-    decltype(FBytes) bytes;
+    TByteBlock bytes;
     bytes.reserve(FLive);
-    for (quint32 &e : FDense) {
-        if (e == 0)
+    std::unordered_map<int, quint32> far;
+    quint32 oldBase = NoBase;
+    for (size_t row = 0; row < FRel.size(); ++row) {
+        // Each group takes as its base where its first text now lands.
+        if (row % GroupRows == 0) {
+            oldBase = FBase[row / GroupRows];
+            FBase[row / GroupRows] = NoBase;
+        }
+        const quint16 rel = FRel[row];
+        if (rel == 0)
             continue;
+        const quint32 e = rel != FarRel ? oldBase + rel : FFar.find(int(row))->second;
         const QAnyStringView text = View(e);
         const uchar head = FBytes[e - 1];
         const bool latin1 = head <= ShortLatin1Max || head == LongLatin1;
         const size_t at = bytes.size();
         Write(bytes.Extend(Room(size_t(text.size()), latin1)), at, text, latin1);
-        e = quint32(at + 1);
+        const quint32 moved = quint32(at + 1);
+        quint32 &base = FBase[row / GroupRows];
+        if (base == NoBase)
+            base = moved - 1;
+        if (moved - base < FarRel) {
+            FRel[row] = quint16(moved - base);
+        } else {
+            FRel[row] = FarRel;
+            far[int(row)] = moved;
+        }
     }
+    FFar.swap(far);
     FBytes.swap(bytes);
     FLive = FBytes.size();
 }
@@ -496,22 +541,21 @@ void TAdvGridModel::InsertRows(int row, int count) {
     if (count <= 0)
         return;
     row = qBound(0, row, Rows());
-    QVector<int> fresh;
-    fresh.reserve(count);
-    while (!FreePhys.isEmpty() && fresh.size() < count)
-        fresh.append(FreePhys.takeLast());
-    // In ascending order: rows added to an emptied grid lie on consecutive physical rows.
-    std::sort(fresh.begin(), fresh.end());
-    const int more = count - int(fresh.size());
+    // Physical rows given back are taken first, then new ones, all in ascending order: rows
+    // added to an emptied grid lie on consecutive physical rows.
+    const int reused = qMin(count, int(FreePhys.size()));
+    std::vector<int> taken(FreePhys.end() - reused, FreePhys.end());
+    FreePhys.resize(FreePhys.size() - reused);
+    std::sort(taken.begin(), taken.end());
+    RowMap.insert(row, count, 0);
+    std::copy(taken.begin(), taken.end(), RowMap.begin() + row);
+    const int more = count - reused;
     if (more > 0) {
-        for (int i = 0; i < more; ++i)
-            fresh.append(PhysRows + i);
+        std::iota(RowMap.begin() + row + reused, RowMap.begin() + row + count, PhysRows);
         PhysRows += more;
         for (auto &c : Columns)
             c->Cells.resize(PhysRows);
     }
-    RowMap.insert(row, count, 0);
-    std::copy(fresh.begin(), fresh.end(), RowMap.begin() + row);
     // Spans below move down.
     std::map<std::pair<int, int>, QPoint> spans;
     for (const auto &[k, v] : Spans)

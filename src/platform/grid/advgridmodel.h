@@ -237,8 +237,8 @@ public:
     // The cell's text, Latin-1 or UTF-16; a null view when it has none (an empty text is not
     // null).
     QAnyStringView operator[](int phys) const {
-        if (size_t(phys) < FDense.size())
-            return View(FDense[size_t(phys)]);
+        if (size_t(phys) < FRel.size())
+            return View(Entry(size_t(phys)));
         if (!FSparse.empty()) {
             const auto it = FSparse.find(phys);
             if (it != FSparse.end())
@@ -250,9 +250,21 @@ public:
     // Stores a copy of the text; a null text drops the cell's text.
     void Set(int phys, const QString &text) {
         // The next row from the top, the common case of a grid filled in order.
-        if (size_t(phys) == FDense.size() && size_t(phys) < FDense.capacity() && !text.isNull() &&
-            FSparse.empty()) {
-            FDense.push_back(AppendText(text));
+        const size_t row = size_t(phys);
+        if (row == FRel.size() && row < FRel.capacity() && !text.isNull() && FSparse.empty()) {
+            const quint32 e = AppendText(text);
+            if (row % GroupRows == 0)
+                FBase.push_back(NoBase);
+            quint32 &base = FBase.back();
+            if (base == NoBase)
+                base = e - 1;
+            const quint32 rel = e - base;
+            if (e > base && rel < FarRel) {
+                FRel.push_back(quint16(rel));
+            } else {
+                FRel.push_back(FarRel);
+                FFar[phys] = e;
+            }
             return;
         }
         SetAny(phys, text);
@@ -327,8 +339,27 @@ private:
             Compact();
     }
 
-    // By row: 1 + the offset where its text begins; 0 for no text.
-    std::vector<quint32, TBigBlockAllocator<quint32>> FDense;
+    // A row's entry: 1 + the offset where its text begins; 0 for no text. Rows are taken in
+    // groups, each with the offset of its first text written; a row keeps its entry's distance
+    // from that, or FarRel with the entry kept in FFar where the distance does not fit.
+    static constexpr size_t GroupRows = 64;
+    static constexpr quint16 FarRel = 0xFFFF;
+    static constexpr quint32 NoBase = 0xFFFFFFFF;
+    quint32 Entry(size_t row) const {
+        const quint16 rel = FRel[row];
+        if (rel == 0)
+            return 0;
+        if (rel != FarRel)
+            return FBase[row / GroupRows] + rel;
+        return FFar.find(int(row))->second;
+    }
+    void SetEntry(size_t row, quint32 entry);
+    // Makes the rows FRel holds FBase's groups, new ones without a first text.
+    void FitBases() { FBase.resize((FRel.size() + GroupRows - 1) / GroupRows, NoBase); }
+
+    std::vector<quint16, TBigBlockAllocator<quint16>> FRel;
+    std::vector<quint32> FBase;
+    std::unordered_map<int, quint32> FFar;
     TByteBlock FBytes;
     size_t FLive = 0; // bytes of FBytes that rows still refer to
     std::unordered_map<int, QString> FSparse;

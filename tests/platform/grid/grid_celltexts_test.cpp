@@ -155,6 +155,27 @@ TEST(GridCellTexts, KeepEveryTextThroughOverwritesShrinkingAndFarRows) {
                      t.Set(row++ % 200, text);
                  }
          }},
+        {"long texts, their rows far from the first of their group", 300,
+         [](TTextsCheck &t) {
+             for (int r = 0; r < 300; ++r)
+                 t.Set(r, QString(1500 + r, QChar(r % 5 ? u'a' + r % 26 : 0x430 + r % 32)));
+             for (int r = 0; r < 300; r += 7)
+                 t.Set(r, QString(3000 + r, u'z'));
+             for (int r = 3; r < 300; r += 11)
+                 t.Erase(r);
+             t.Resize(250);
+             for (int r = 0; r < 250; r += 5)
+                 t.Set(r, QString::number(r));
+             t.Resize(400);
+             for (int r = 250; r < 400; ++r)
+                 t.Set(r, QString(900, u'q'));
+             // Compacted with every group spanning more than the short distances reach.
+             for (int r = 0; r < 400; r += 2)
+                 t.Set(r, QString(5000 + r, QChar(r % 4 ? u'k' : 0x416)));
+             for (int r = 1; r < 400; r += 2)
+                 t.Erase(r);
+             t.Set(5, QStringLiteral("five"));
+         }},
         {"mixed texts rewritten until the block is compacted", 40,
          [&](TTextsCheck &t) {
              for (int round = 0; round < 300; ++round)
