@@ -465,8 +465,8 @@ TCellObject *TAdvGridModel::Object(int col, int row) const {
         return nullptr;
     TGridColumn &c = *Columns[col];
     const int phys = RowMap[row];
-    if (const TCellAttr *a = std::as_const(c.Attrs).Find(phys); a && a->Object)
-        return a->Object.get();
+    if (const TObjectSlot *o = std::as_const(c.Objects).Find(phys))
+        return o->Object.get();
     if (TValueSlot *v = c.Values.Find(phys))
         return v->Object();
     return SourceObject ? SourceObject(col, phys) : nullptr;
@@ -529,6 +529,7 @@ void TAdvGridModel::ClearPhys(int phys) {
     for (auto &c : Columns) {
         c->Cells.Erase(phys);
         c->Attrs.Erase(phys);
+        c->Objects.Erase(phys);
         c->Values.Erase(phys);
         c->Data.Erase(phys);
         if (size_t(phys) < c->SourceChecked.size())
@@ -578,6 +579,7 @@ void TAdvGridModel::RemoveRows(int row, int count) {
         for (auto &c : Columns) {
             c->Cells = TCellTexts();
             c->Attrs.Clear();
+            c->Objects.Clear();
             c->Values.Clear();
             c->Data.Clear();
             c->SourceChecked.clear();

@@ -32,7 +32,6 @@ struct TCellExtra : TCellAdornment {
 struct TCellAttr {
     QColor Background;
     QColor Font;
-    std::unique_ptr<TCellObject> Object;
     std::unique_ptr<TCellExtra> Extra;
     Qt::Alignment Align;
     qint16 FontSize = 0;
@@ -56,7 +55,7 @@ struct TCellAttr {
     }
     bool IsEmpty() const {
         return !Background.isValid() && !Font.isValid() && !HasAlign && Bold < 0 && Italic < 0 &&
-               FontSize == 0 && !Wrap && Check < 0 && !Extra && !Object;
+               FontSize == 0 && !Wrap && Check < 0 && !Extra;
     }
 };
 
@@ -157,6 +156,13 @@ struct TValueSlot {
             return f;
         return nullptr;
     }
+};
+
+// An object attached to a cell, kept apart from its attributes: a column of sort values takes
+// no attribute record per cell.
+struct TObjectSlot {
+    std::unique_ptr<TCellObject> Object;
+    bool IsEmpty() const { return !Object; }
 };
 
 // The typed value kept beside a stored text.
@@ -392,6 +398,7 @@ struct TGridColumn {
     TCellTexts Cells;                // by physical row
     std::vector<bool> SourceChecked; // the states of the source's check boxes by physical row
     TPhysStore<TCellAttr> Attrs;
+    TPhysStore<TObjectSlot> Objects; // objects attached whole
     TPhysStore<TValueSlot> Values;
     TPhysStore<TDataSlot> Data; // typed values of stored texts; empty until one is set
     Qt::Alignment Align = Qt::AlignLeft | Qt::AlignVCenter;

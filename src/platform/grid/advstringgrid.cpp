@@ -663,10 +663,13 @@ TCellObject *TAdvStringGrid::Objects(int col, int row) const {
 void TAdvStringGrid::SetObjects(int col, int row, std::unique_ptr<TCellObject> object) {
     if (!m_model->Valid(col, row))
         return;
-    m_model->Columns[col]->Values.Erase(m_model->Phys(row));
-    if (object || m_model->Attr(col, row)) {
-        m_model->AttrRef(col, row).Object = std::move(object);
-        m_model->DropIfEmpty(col, row);
+    TGridColumn &c = *m_model->Columns[col];
+    const int phys = m_model->Phys(row);
+    c.Values.Erase(phys);
+    if (object) {
+        c.Objects.Ref(phys).Object = std::move(object);
+    } else {
+        c.Objects.Erase(phys);
     }
     CellChanged(col, row);
 }
@@ -685,10 +688,11 @@ std::unique_ptr<TCellObject> TAdvStringGrid::TakeObject(int col, int row) {
         c.Values.Erase(phys);
         return o;
     }
-    if (!m_model->Attr(col, row))
+    TObjectSlot *slot = c.Objects.Find(phys);
+    if (!slot)
         return nullptr;
-    auto o = std::move(m_model->AttrRef(col, row).Object);
-    m_model->DropIfEmpty(col, row);
+    auto o = std::move(slot->Object);
+    c.Objects.Erase(phys);
     return o;
 }
 
@@ -698,11 +702,11 @@ template <typename T> T &TAdvStringGrid::ValueAt(int col, int row) {
         outside = T();
         return outside;
     }
-    if (TCellAttr *a = m_model->Columns[col]->Attrs.Find(m_model->Phys(row)); a && a->Object) {
-        if (auto *own = dynamic_cast<T *>(a->Object.get()))
+    TGridColumn &c = *m_model->Columns[col];
+    if (TObjectSlot *o = c.Objects.Find(m_model->Phys(row))) {
+        if (auto *own = dynamic_cast<T *>(o->Object.get()))
             return *own;
-        a->Object.reset();
-        m_model->DropIfEmpty(col, row);
+        c.Objects.Erase(m_model->Phys(row));
     }
     TValueSlot &v = m_model->Columns[col]->Values.Ref(m_model->Phys(row));
     if (!std::holds_alternative<T>(v.V))
@@ -1441,10 +1445,7 @@ void TAdvStringGrid::ClearNormalCells() {
             m_model->Columns[c]->Cells.Erase(m_model->Phys(r));
             m_model->Columns[c]->Values.Erase(m_model->Phys(r));
             m_model->Columns[c]->Data.Erase(m_model->Phys(r));
-            if (m_model->Attr(c, r)) {
-                m_model->AttrRef(c, r).Object.reset();
-                m_model->DropIfEmpty(c, r);
-            }
+            m_model->Columns[c]->Objects.Erase(m_model->Phys(r));
         }
     }
     EndUpdate();
