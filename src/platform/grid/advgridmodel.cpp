@@ -356,13 +356,44 @@ void TCellTexts::Compact() {
 }
 
 int TRowMap::indexOf(int phys) const {
-    const int *it = std::find(begin(), end(), phys);
-    return it == end() ? -1 : int(it - begin());
+    if (FIdentity)
+        return phys >= 0 && phys < FIdentitySize ? phys : -1;
+    const int *first = FData.data() + FFront;
+    const int *last = FData.data() + FData.size();
+    const int *it = std::find(first, last, phys);
+    return it == last ? -1 : int(it - first);
+}
+
+void TRowMap::Materialize() {
+    if (!FIdentity)
+        return;
+    constexpr size_t room = 16;
+    const size_t rows = size_t(FIdentitySize);
+    FData.reserve(room + rows);
+    FData.assign(room, 0);
+    FData.resize(room + rows);
+    std::iota(FData.begin() + std::ptrdiff_t(room), FData.end(), 0);
+    FFront = room;
+    FIdentity = false;
+    FIdentitySize = 0;
+}
+
+void TRowMap::Append(int count, int first) {
+    if (count <= 0)
+        return;
+    if (FIdentity && first == FIdentitySize) {
+        FIdentitySize += count;
+        return;
+    }
+    const int at = size();
+    insert(at, count, 0);
+    std::iota(begin() + at, begin() + at + count, first);
 }
 
 void TRowMap::insert(int pos, int count, int value) {
     if (count <= 0)
         return;
+    Materialize();
     const size_t n = size_t(count);
     if (FFront >= n && pos <= size() / 2) {
         // The rows above pos move up into the room.
@@ -378,7 +409,7 @@ void TRowMap::insert(int pos, int count, int value) {
         const size_t rows = size_t(size());
         grown.reserve(room + std::max(rows + n, rows * 3 / 2));
         grown.assign(room, 0);
-        grown.insert(grown.end(), std::as_const(*this).begin(), std::as_const(*this).end());
+        grown.insert(grown.end(), FData.begin() + std::ptrdiff_t(FFront), FData.end());
         FData.swap(grown);
         FFront = room;
     }
@@ -388,6 +419,11 @@ void TRowMap::insert(int pos, int count, int value) {
 void TRowMap::remove(int pos, int count) {
     if (count <= 0)
         return;
+    if (FIdentity && pos + count == FIdentitySize) {
+        FIdentitySize = pos;
+        return;
+    }
+    Materialize();
     if (pos == 0) {
         FFront += size_t(count);
     } else {
@@ -395,8 +431,11 @@ void TRowMap::remove(int pos, int count) {
         FData.erase(from, from + count);
     }
     if (isEmpty()) {
+        // An empty map is the identity again.
         FData.clear();
         FFront = 0;
+        FIdentity = true;
+        FIdentitySize = 0;
     }
 }
 
@@ -545,14 +584,19 @@ void TAdvGridModel::InsertRows(int row, int count) {
     // Physical rows given back are taken first, then new ones, all in ascending order: rows
     // added to an emptied grid lie on consecutive physical rows.
     const int reused = qMin(count, int(FreePhys.size()));
-    std::vector<int> taken(FreePhys.end() - reused, FreePhys.end());
-    FreePhys.resize(FreePhys.size() - reused);
-    std::sort(taken.begin(), taken.end());
-    RowMap.insert(row, count, 0);
-    std::copy(taken.begin(), taken.end(), RowMap.begin() + row);
     const int more = count - reused;
+    if (reused == 0 && row == Rows()) {
+        RowMap.Append(count, PhysRows);
+    } else {
+        std::vector<int> taken(FreePhys.end() - reused, FreePhys.end());
+        FreePhys.resize(FreePhys.size() - reused);
+        std::sort(taken.begin(), taken.end());
+        RowMap.insert(row, count, 0);
+        int *at = RowMap.begin() + row;
+        std::copy(taken.begin(), taken.end(), at);
+        std::iota(at + reused, at + count, PhysRows);
+    }
     if (more > 0) {
-        std::iota(RowMap.begin() + row + reused, RowMap.begin() + row + count, PhysRows);
         PhysRows += more;
         for (auto &c : Columns)
             c->Cells.resize(PhysRows);

@@ -373,25 +373,40 @@ private:
 };
 
 // Logical rows to physical rows: a vector that keeps room at its front, so a row inserted at the
-// top of a long grid moves no other entry and allocates nothing.
+// top of a long grid moves no other entry and allocates nothing. While every row is its own
+// physical row (a grid filled from the top) no vector is kept at all.
 class TRowMap {
 public:
-    int size() const { return int(FData.size() - FFront); }
+    int size() const { return FIdentity ? FIdentitySize : int(FData.size() - FFront); }
     bool isEmpty() const { return size() == 0; }
-    int &operator[](int i) { return FData[FFront + size_t(i)]; }
-    int operator[](int i) const { return FData[FFront + size_t(i)]; }
-    int *begin() { return FData.data() + FFront; }
-    int *end() { return FData.data() + FData.size(); }
-    const int *begin() const { return FData.data() + FFront; }
-    const int *end() const { return FData.data() + FData.size(); }
+    int operator[](int i) const { return FIdentity ? i : FData[FFront + size_t(i)]; }
+    // For writing: the map is then kept whole.
+    int &Ref(int i) {
+        Materialize();
+        return FData[FFront + size_t(i)];
+    }
+    int *begin() {
+        Materialize();
+        return FData.data() + FFront;
+    }
+    int *end() {
+        Materialize();
+        return FData.data() + FData.size();
+    }
     int indexOf(int phys) const;
     // count entries of value at pos.
     void insert(int pos, int count, int value);
+    // count rows at the end, on the physical rows first, first + 1, ...
+    void Append(int count, int first);
     void remove(int pos, int count);
 
 private:
+    void Materialize();
+
     std::vector<int, TBigBlockAllocator<int>> FData;
     size_t FFront = 0; // unused entries at the front
+    bool FIdentity = true;
+    int FIdentitySize = 0;
 };
 
 struct TGridColumn {

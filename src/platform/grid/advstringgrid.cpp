@@ -1418,7 +1418,7 @@ void TAdvStringGrid::SwapRows(int row1, int row2) {
     if (row1 < 0 || row2 < 0 || row1 >= RowCount() || row2 >= RowCount() || row1 == row2)
         return;
     BeginUpdate();
-    std::swap(m_model->RowMap[row1], m_model->RowMap[row2]);
+    std::swap(m_model->RowMap.Ref(row1), m_model->RowMap.Ref(row2));
     EndUpdate();
 }
 

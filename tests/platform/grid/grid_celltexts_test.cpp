@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <vector>
 
 using Platform::TAdvStringGrid;
 using Platform::TCellTexts;
@@ -231,4 +233,73 @@ TEST(GridCellTexts, RowsRemovedAndInsertedKeepTheTextsOfTheOthers) {
     EXPECT_TRUE(g.Cells(0, 2).isEmpty());
     EXPECT_FALSE(g.Cells(0, 2).isNull());
     EXPECT_TRUE(g.Cells(0, 3).isNull());
+}
+
+// The row map gives the same rows whether it is still the identity or kept whole.
+TEST(GridRowMap, KeepsItsRowsThroughAppendsInsertsRemovalsAndWrites) {
+    using Platform::TRowMap;
+    struct TCase {
+        const char *Name;
+        std::function<void(TRowMap &, std::vector<int> &)> Run;
+    };
+    const auto append = [](TRowMap &m, std::vector<int> &w, int count, int first) {
+        m.Append(count, first);
+        for (int i = 0; i < count; ++i)
+            w.push_back(first + i);
+    };
+    const auto insert = [](TRowMap &m, std::vector<int> &w, int pos, int count, int value) {
+        m.insert(pos, count, value);
+        w.insert(w.begin() + pos, size_t(count), value);
+    };
+    const auto remove = [](TRowMap &m, std::vector<int> &w, int pos, int count) {
+        m.remove(pos, count);
+        w.erase(w.begin() + pos, w.begin() + pos + count);
+    };
+    const TCase cases[] = {
+        {"appended in order, cut at the end, appended again",
+         [&](TRowMap &m, std::vector<int> &w) {
+             append(m, w, 1000, 0);
+             remove(m, w, 900, 100);
+             append(m, w, 50, 900);
+         }},
+        {"appended on other physical rows",
+         [&](TRowMap &m, std::vector<int> &w) {
+             append(m, w, 10, 0);
+             append(m, w, 5, 40);
+             append(m, w, 3, 45);
+         }},
+        {"inserted at the top and in the middle",
+         [&](TRowMap &m, std::vector<int> &w) {
+             append(m, w, 100, 0);
+             insert(m, w, 0, 3, 7);
+             insert(m, w, 50, 2, 9);
+             remove(m, w, 0, 1);
+             remove(m, w, 10, 20);
+         }},
+        {"written, emptied and filled again",
+         [&](TRowMap &m, std::vector<int> &w) {
+             append(m, w, 20, 0);
+             std::swap(m.Ref(3), m.Ref(17));
+             std::swap(w[3], w[17]);
+             remove(m, w, 0, 20);
+             append(m, w, 8, 0);
+             remove(m, w, 2, 3);
+         }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRowMap m;
+        std::vector<int> want;
+        c.Run(m, want);
+        ASSERT_EQ(m.size(), int(want.size()));
+        std::vector<int> got;
+        for (int i = 0; i < m.size(); ++i)
+            got.push_back(m[i]);
+        EXPECT_EQ(got, want);
+        for (size_t i = 0; i < want.size(); ++i)
+            EXPECT_EQ(m.indexOf(want[i]),
+                      int(std::find(want.begin(), want.end(), want[i]) - want.begin()));
+        EXPECT_EQ(m.indexOf(-1), -1);
+        EXPECT_EQ(m.indexOf(1 << 20), -1);
+    }
 }
