@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QThread>
 #include <QTimer>
 #include <QToolTip>
 
@@ -20,6 +21,7 @@
 #include <array>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -171,7 +173,7 @@ struct TLatin1Advances {
         qreal Advance = 0;
         qreal Overhang = 0;
     };
-    QFont Font;
+    std::optional<QFont> Font;
     int Dpi = 0;
     std::array<TChar, 256> Chars{};
     TChar Ellipsis;
@@ -184,15 +186,29 @@ struct TLatin1Advances {
     }
 };
 
+// The fonts measured, for the GUI thread only. They are let go with the application, before its
+// fonts are: a font kept past them would free its engines after the font system is gone.
+std::array<TLatin1Advances, 4> g_latin1Advances;
+bool g_latin1AdvancesHeld = false;
+
+void ReleaseLatin1Advances() {
+    for (TLatin1Advances &a : g_latin1Advances)
+        a.Font.reset();
+    g_latin1AdvancesHeld = false;
+}
+
 const TLatin1Advances &Latin1AdvancesOf(const QFont &font, int dpi) {
     // Cells are painted with a handful of fonts (plain, bold, the fixed rows' own).
-    thread_local std::array<TLatin1Advances, 4> cache;
-    thread_local size_t next = 0;
-    for (const TLatin1Advances &a : cache)
-        if (a.Dpi == dpi && a.Font == font)
+    static size_t next = 0;
+    for (const TLatin1Advances &a : g_latin1Advances)
+        if (a.Dpi == dpi && a.Font && *a.Font == font)
             return a;
-    TLatin1Advances &a = cache[next];
-    next = (next + 1) % cache.size();
+    if (!g_latin1AdvancesHeld) {
+        qAddPostRoutine(ReleaseLatin1Advances);
+        g_latin1AdvancesHeld = true;
+    }
+    TLatin1Advances &a = g_latin1Advances[next];
+    next = (next + 1) % g_latin1Advances.size();
     a.Font = font;
     a.Dpi = dpi;
     const QFontMetricsF fm(font);
@@ -228,7 +244,8 @@ bool DrawFittingText(QPainter &painter, const QRect &rect, int flags, const QStr
         (horizontal & ~int(Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter)) != 0 ||
         (vertical & ~int(Qt::AlignTop | Qt::AlignBottom | Qt::AlignVCenter)) != 0 ||
         painter.layoutDirection() == Qt::RightToLeft ||
-        painter.backgroundMode() != Qt::TransparentMode || !painter.device())
+        painter.backgroundMode() != Qt::TransparentMode || !painter.device() || !qApp ||
+        QThread::currentThread() != qApp->thread())
         return false;
     const QFont &font = painter.font();
     const TLatin1Advances &advances = Latin1AdvancesOf(font, painter.device()->logicalDpiY());
