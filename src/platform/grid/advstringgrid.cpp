@@ -1561,6 +1561,18 @@ template <typename T> int Sign(const T &a, const T &b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+// Two cells of a numeric column by their numbers; texts() compares their texts where those
+// decide.
+template <typename F>
+int CompareSortNumbers(TSortStyle style, bool okA, long double x, bool okB, long double y,
+                       F &&texts) {
+    if (okA && okB)
+        return Sign(x, y);
+    if (style != ssAutomatic && okA != okB)
+        return okA ? 1 : -1; // texts after numbers
+    return texts();
+}
+
 } // namespace
 
 int TAdvStringGrid::CompareCells(int col, int row1, int row2) const {
@@ -1610,24 +1622,23 @@ int TAdvStringGrid::CompareCells(int col, int row1, int row2, QString &keptA,
     case ssFinancial:
     case ssAutomatic: {
         long double x = 0, y = 0;
-        const TCellObject *oa = Objects(col, row1);
-        const TCellObject *ob = Objects(col, row2);
-        bool okA = oa && oa->SortValue(x);
-        bool okB = ob && ob->SortValue(y);
-        if (!okA)
-            okA = a.trimmed().isEmpty() ? (x = 0, c.Style != ssAutomatic)
-                                        : TGridCondition::ReadNumber(a, x);
-        if (!okB)
-            okB = b.trimmed().isEmpty() ? (y = 0, c.Style != ssAutomatic)
-                                        : TGridCondition::ReadNumber(b, y);
-        if (okA && okB)
-            return Sign(x, y);
-        if (c.Style != ssAutomatic && okA != okB)
-            return okA ? 1 : -1; // texts after numbers
-        return Sign(a.compare(b, Qt::CaseInsensitive), 0);
+        const bool okA = SortNumber(col, row1, a, x);
+        const bool okB = SortNumber(col, row2, b, y);
+        return CompareSortNumbers(c.Style, okA, x, okB, y,
+                                  [&] { return Sign(a.compare(b, Qt::CaseInsensitive), 0); });
     }
     }
     return 0;
+}
+
+bool TAdvStringGrid::SortNumber(int col, int row, QStringView text, long double &value) const {
+    if (const TCellObject *o = Objects(col, row); o && o->SortValue(value))
+        return true;
+    if (text.trimmed().isEmpty()) {
+        value = 0;
+        return m_model->Columns[col]->Style != ssAutomatic;
+    }
+    return TGridCondition::ReadNumber(text, value);
 }
 
 void TAdvStringGrid::SortRange(const QList<TSortIndex> &keys) {
@@ -1640,8 +1651,30 @@ void TAdvStringGrid::SortRange(const QList<TSortIndex> &keys) {
     std::iota(order.begin(), order.end(), first);
     // Texts decoded for a comparison are written to these, whose room is reused.
     QString kept1, kept2;
+    // The numbers of the numeric columns' cells, read once a row rather than at every
+    // comparison.
+    struct TNumbers {
+        std::vector<long double> Value;
+        std::vector<char> Ok;
+    };
+    std::vector<TNumbers> numbers(size_t(keys.size()));
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const int col = keys[i].Column;
+        if (col < 0 || col >= ColCount())
+            continue;
+        const TSortStyle style = m_model->Columns[col]->Style;
+        if (style != ssNumeric && style != ssFinancial && style != ssAutomatic)
+            continue;
+        TNumbers &n = numbers[size_t(i)];
+        n.Value.assign(size_t(last - first), 0);
+        n.Ok.assign(size_t(last - first), 0);
+        for (int r = first; r < last; ++r)
+            n.Ok[size_t(r - first)] =
+                SortNumber(col, r, CellView(col, r, kept1), n.Value[size_t(r - first)]);
+    }
     std::stable_sort(order.begin(), order.end(), [&](int r1, int r2) {
-        for (const TSortIndex &k : keys) {
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const TSortIndex &k = keys[i];
             if (k.Column < 0 || k.Column >= ColCount())
                 continue;
             if (m_blanksLast) {
@@ -1652,7 +1685,19 @@ void TAdvStringGrid::SortRange(const QList<TSortIndex> &keys) {
                 if (e1)
                     continue;
             }
-            int c = CompareCells(k.Column, r1, r2, kept1, kept2);
+            int c;
+            if (const TNumbers &n = numbers[size_t(i)]; !n.Ok.empty()) {
+                const size_t a = size_t(r1 - first), b = size_t(r2 - first);
+                c = CompareSortNumbers(m_model->Columns[k.Column]->Style, n.Ok[a] != 0, n.Value[a],
+                                       n.Ok[b] != 0, n.Value[b], [&] {
+                                           return Sign(CellView(k.Column, r1, kept1)
+                                                           .compare(CellView(k.Column, r2, kept2),
+                                                                    Qt::CaseInsensitive),
+                                                       0);
+                                       });
+            } else {
+                c = CompareCells(k.Column, r1, r2, kept1, kept2);
+            }
             if (k.Direction == TSortDirection::sdDescending)
                 c = -c;
             if (c != 0)

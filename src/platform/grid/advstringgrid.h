@@ -266,6 +266,9 @@ public:
     int CompareCells(int col, int row1, int row2) const; // by the column's style, ascending
     // The same, writing texts it decodes to keptA and keptB.
     int CompareCells(int col, int row1, int row2, QString &keptA, QString &keptB) const;
+    // The number a cell of a numeric column sorts by, from its object or its text; false when it
+    // has none.
+    bool SortNumber(int col, int row, QStringView text, long double &value) const;
     // The cell's text as Cells gives it, read in place when the grid stores it as UTF-16; a
     // source's text, or one stored a byte a character, is written to kept. Lasts until the
     // column or kept is changed.

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <numeric>
 
 using Platform::TAdvStringGrid;
 using Platform::TSortDirection;
@@ -148,6 +149,84 @@ TEST(Grid, NumericSortUsesTheValueObjectsBeforeTheText) {
     g.SetSortStyle(1, Platform::ssAlphabetic);
     g.SortByColumn(1, TSortDirection::sdDescending);
     EXPECT_EQ(Column(g, 1), (QStringList{"title", "z", "y", "x", "total"}));
+}
+
+// A sort by numeric columns orders the rows as the pairwise comparison of their cells does, for
+// numbers, texts, blanks and value objects mixed, by one key and by two.
+TEST(Grid, NumericSortsAgreeWithTheCellComparison) {
+    const QStringList texts = {"10",  "9,5", " 2 ", "",   "abc",   "1e3", "Abc", "-4",
+                               "9.5", "  ",  "x1",  "0",  "1 000", "ёж",  "10", "-0,5"};
+    struct TCase {
+        const char *Name;
+        Platform::TSortStyle Style;
+        bool BlanksLast;
+        bool TwoKeys;
+        TSortDirection Dir;
+    };
+    const TCase cases[] = {
+        {"automatic", Platform::ssAutomatic, false, false, TSortDirection::sdAscending},
+        {"numeric, descending", Platform::ssNumeric, false, false, TSortDirection::sdDescending},
+        {"financial, blanks last", Platform::ssFinancial, true, false, TSortDirection::sdAscending},
+        {"automatic then numeric", Platform::ssAutomatic, false, true, TSortDirection::sdAscending},
+        {"numeric, two keys, blanks last", Platform::ssNumeric, true, true,
+         TSortDirection::sdDescending},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TAdvStringGrid g;
+        const int n = int(texts.size()) * 3;
+        g.SetColCount(3);
+        g.SetRowCount(n + 2);
+        g.SetFixedRows(1);
+        g.SetFixedFooters(1);
+        for (int r = 1; r <= n; ++r) {
+            g.SetCells(0, r, QString::number(r));
+            g.SetCells(1, r, texts[(r * 7) % texts.size()]);
+            g.SetCells(2, r, texts[(r * 5) % texts.size()]);
+            if (r % 9 == 0) {
+                auto v = std::make_unique<Korimo::Types::TIntCellValue>();
+                v->Value = r % 4 - 2;
+                g.SetObjects(1, r, std::move(v));
+            }
+        }
+        g.SetSortStyle(1, c.Style);
+        g.SetSortStyle(2, Platform::ssNumeric);
+        g.SetSortBlanksLast(c.BlanksLast);
+        QList<Platform::TSortIndex> keys = {{1, c.Dir}};
+        if (c.TwoKeys)
+            keys.append({2, TSortDirection::sdAscending});
+        // The order the pairwise comparison gives, worked out before the sort.
+        std::vector<int> rows(static_cast<size_t>(n));
+        std::iota(rows.begin(), rows.end(), 1);
+        std::stable_sort(rows.begin(), rows.end(), [&](int r1, int r2) {
+            for (const Platform::TSortIndex &k : keys) {
+                QString k1, k2;
+                if (c.BlanksLast) {
+                    const bool e1 = g.CellView(k.Column, r1, k1).trimmed().isEmpty();
+                    const bool e2 = g.CellView(k.Column, r2, k2).trimmed().isEmpty();
+                    if (e1 != e2)
+                        return e2;
+                    if (e1)
+                        continue;
+                }
+                int v = g.CompareCells(k.Column, r1, r2);
+                if (k.Direction == TSortDirection::sdDescending)
+                    v = -v;
+                if (v != 0)
+                    return v < 0;
+            }
+            return false;
+        });
+        QStringList want;
+        for (const int r : rows)
+            want << QString::number(r);
+        g.SortIndexes() = keys;
+        g.QSortIndexed();
+        QStringList got;
+        for (int r = 1; r <= n; ++r)
+            got << g.Cells(0, r);
+        EXPECT_EQ(got, want);
+    }
 }
 
 TEST(Grid, CustomAndRawComparisonsAndTheMultiColumnIndex) {
