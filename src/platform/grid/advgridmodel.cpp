@@ -126,25 +126,6 @@ void TCellTexts::resize(int n) {
     FSize = n;
 }
 
-void TCellTexts::SetEntry(size_t row, quint32 entry) {
-    quint16 &rel = FRel[row];
-    if (rel == FarRel)
-        FFar.erase(int(row));
-    if (entry == 0) {
-        rel = 0;
-        return;
-    }
-    quint32 &base = FBase[row / GroupRows];
-    if (base == NoBase)
-        base = entry - 1;
-    if (entry > base && entry - base < FarRel) {
-        rel = quint16(entry - base);
-    } else {
-        rel = FarRel;
-        FFar[int(row)] = entry;
-    }
-}
-
 QStringView TCellTexts::Utf16(QAnyStringView text, QString &kept) {
     if (text.isNull())
         return {};
@@ -322,7 +303,9 @@ void TCellTexts::GrowTo(size_t phys) {
 void TCellTexts::Compact() {
     TByteBlock bytes;
     bytes.reserve(FLive);
-    std::unordered_map<int, quint32> far;
+    // The far entries as they were; the moved texts take new ones.
+    std::unordered_map<int, quint32> oldFar;
+    oldFar.swap(FFar);
     quint32 oldBase = NoBase;
     for (size_t row = 0; row < FRel.size(); ++row) {
         // Each group takes as its base where its first text now lands.
@@ -333,24 +316,15 @@ void TCellTexts::Compact() {
         const quint16 rel = FRel[row];
         if (rel == 0)
             continue;
-        const quint32 e = rel != FarRel ? oldBase + rel : FFar.find(int(row))->second;
+        const quint32 e = rel != FarRel ? oldBase + rel : oldFar.find(int(row))->second;
         const QAnyStringView text = View(e);
         const uchar head = FBytes[e - 1];
         const bool latin1 = head <= ShortLatin1Max || head == LongLatin1;
         const size_t at = bytes.size();
         Write(bytes.Extend(Room(size_t(text.size()), latin1)), at, text, latin1);
-        const quint32 moved = quint32(at + 1);
-        quint32 &base = FBase[row / GroupRows];
-        if (base == NoBase)
-            base = moved - 1;
-        if (moved - base < FarRel) {
-            FRel[row] = quint16(moved - base);
-        } else {
-            FRel[row] = FarRel;
-            far[int(row)] = moved;
-        }
+        FRel[row] = 0;
+        SetEntry(row, quint32(at + 1));
     }
-    FFar.swap(far);
     FBytes.swap(bytes);
     FLive = FBytes.size();
 }

@@ -261,16 +261,8 @@ public:
             const quint32 e = AppendText(text);
             if (row % GroupRows == 0)
                 FBase.push_back(NoBase);
-            quint32 &base = FBase.back();
-            if (base == NoBase)
-                base = e - 1;
-            const quint32 rel = e - base;
-            if (e > base && rel < FarRel) {
-                FRel.push_back(quint16(rel));
-            } else {
-                FRel.push_back(FarRel);
-                FFar[phys] = e;
-            }
+            FRel.push_back(0);
+            SetEntry(row, e);
             return;
         }
         SetAny(phys, text);
@@ -359,7 +351,24 @@ private:
             return FBase[row / GroupRows] + rel;
         return FFar.find(int(row))->second;
     }
-    void SetEntry(size_t row, quint32 entry);
+    void SetEntry(size_t row, quint32 entry) {
+        quint16 &rel = FRel[row];
+        if (rel == FarRel)
+            FFar.erase(int(row));
+        if (entry == 0) {
+            rel = 0;
+            return;
+        }
+        quint32 &base = FBase[row / GroupRows];
+        if (base == NoBase)
+            base = entry - 1;
+        if (entry > base && entry - base < FarRel) {
+            rel = quint16(entry - base);
+        } else {
+            rel = FarRel;
+            FFar[int(row)] = entry;
+        }
+    }
     // Makes the rows FRel holds FBase's groups, new ones without a first text.
     void FitBases() { FBase.resize((FRel.size() + GroupRows - 1) / GroupRows, NoBase); }
 
