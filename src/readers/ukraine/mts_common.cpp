@@ -110,23 +110,51 @@ unsigned MarkerPairs(QStringView line) {
     return pairs;
 }
 
+// The items of a plain call line, split at its commas, as both splitters gather them.
+struct TPlainSplit {
+    TPlainSplit(QStringView line, std::array<QStringView, 10> &items)
+        : P(line.utf16()), N(line.size()), Items(items) {}
+    // The item that ends at end.
+    void Add(qsizetype end) {
+        if (Count < 10)
+            Items[std::size_t(Count)] = QStringView(P + From, end - From);
+        ++Count;
+        From = end + 1;
+    }
+    // A quote, or a capital that begins a marker's pair.
+    bool Stops(qsizetype c) const { return P[c] == u'"' || MarkerPairAt(P, N, c) != 0; }
+    // The characters from i on, one at a time; the count of items, or -1 for a line to read
+    // otherwise.
+    int Finish(qsizetype i) {
+        for (; i < N; ++i) {
+            if (Stops(i))
+                return -1;
+            if (P[i] == u',')
+                Add(i);
+        }
+        // A final empty field is no item.
+        if (From < N)
+            Add(N);
+        return Count;
+    }
+
+    const char16_t *P;
+    qsizetype N;
+    std::array<QStringView, 10> &Items;
+    int Count = 0;
+    qsizetype From = 0;
+};
+
 } // namespace
 
 int SplitPlainCallLine(QStringView line, std::array<QStringView, 10> &items) {
-    const char16_t *p = line.utf16();
-    const qsizetype n = line.size();
-    int count = 0;
-    qsizetype from = 0;
-    const auto add = [&](qsizetype end) {
-        if (count < 10)
-            items[std::size_t(count)] = QStringView(p + from, end - from);
-        ++count;
-        from = end + 1;
-    };
-    // A quote, or a capital that begins a marker's pair.
-    const auto stops = [&](qsizetype c) { return p[c] == u'"' || MarkerPairAt(p, n, c) != 0; };
+    TPlainSplit split(line, items);
     qsizetype i = 0;
 #ifdef __SSE2__
+    const char16_t *p = split.P;
+    const qsizetype n = split.N;
+    const auto add = [&split](qsizetype end) { split.Add(end); };
+    const auto stops = [&split](qsizetype c) { return split.Stops(c); };
     const auto all = [](char16_t c) { return _mm_set1_epi16(short(c)); };
     const __m128i comma = all(u','), quote = all(u'"'), k = all(u'К'), z = all(u'З'),
                   shch = all(u'Щ'), s = all(u'С'), pe = all(u'П');
@@ -148,16 +176,7 @@ int SplitPlainCallLine(QStringView line, std::array<QStringView, 10> &items) {
         }
     }
 #endif
-    for (; i < n; ++i) {
-        if (stops(i))
-            return -1;
-        if (p[i] == u',')
-            add(i);
-    }
-    // A final empty field is no item.
-    if (from < n)
-        add(n);
-    return count;
+    return split.Finish(i);
 }
 
 namespace {
@@ -272,19 +291,12 @@ int SplitPlainCallBytes(QByteArrayView raw, QStringView line, std::array<QString
     const TStopBytes &stopBytes = StopBytes();
     if (!stopBytes.Usable || raw.size() != line.size())
         return SplitPlainCallLine(line, items);
-    const char16_t *p = line.utf16();
-    const qsizetype n = line.size();
-    int count = 0;
-    qsizetype from = 0;
-    const auto add = [&](qsizetype end) {
-        if (count < 10)
-            items[std::size_t(count)] = QStringView(p + from, end - from);
-        ++count;
-        from = end + 1;
-    };
-    const auto stops = [&](qsizetype c) { return p[c] == u'"' || MarkerPairAt(p, n, c) != 0; };
+    TPlainSplit split(line, items);
     qsizetype i = 0;
 #ifdef __SSE2__
+    const qsizetype n = split.N;
+    const auto add = [&split](qsizetype end) { split.Add(end); };
+    const auto stops = [&split](qsizetype c) { return split.Stops(c); };
     // Sixty-four bytes at a time, sixteen per test: a bit for each byte of a quote or a
     // capital, whose characters go to the test above, and one for each comma's byte, which
     // ends an item. Walking a whole run of bits keeps the branches few.
@@ -328,16 +340,7 @@ int SplitPlainCallBytes(QByteArrayView raw, QStringView line, std::array<QString
             add(i + __builtin_ctzll(commas));
     }
 #endif
-    for (; i < n; ++i) {
-        if (stops(i))
-            return -1;
-        if (p[i] == u',')
-            add(i);
-    }
-    // A final empty field is no item.
-    if (from < n)
-        add(n);
-    return count;
+    return split.Finish(i);
 }
 
 namespace {
