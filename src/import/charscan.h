@@ -161,6 +161,17 @@ inline bool IsAsciiDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
+// Without the bytes up to the blank (control bytes included) at both ends: in Windows-1251 and
+// UTF-8 those are exactly the characters up to the blank.
+inline QByteArrayView TrimControlBytes(QByteArrayView b) {
+    qsizetype from = 0, to = b.size();
+    while (from < to && uchar(b[from]) <= 0x20)
+        ++from;
+    while (to > from && uchar(b[to - 1]) <= 0x20)
+        --to;
+    return b.sliced(from, to - from);
+}
+
 // The end of the run of ASCII digits that starts at i.
 inline qsizetype DigitsEnd(QStringView t, qsizetype i) {
     while (i < t.size() && IsAsciiDigit(t[i]))

@@ -81,15 +81,6 @@ template <typename Take> qsizetype ForEachValue(QByteArrayView line, Take &&take
     return index;
 }
 
-inline QByteArrayView TrimBlanks(QByteArrayView v) {
-    qsizetype b = 0, e = v.size();
-    while (b < e && uchar(v[b]) <= ' ')
-        ++b;
-    while (e > b && uchar(v[e - 1]) <= ' ')
-        --e;
-    return v.sliced(b, e - b);
-}
-
 // An optional sign and decimal digits that fit a signed 64-bit integer.
 bool IsWholeNumber(QStringView s) {
     const qsizetype start = !s.isEmpty() && (s[0] == u'-' || s[0] == u'+') ? 1 : 0;
@@ -197,7 +188,7 @@ void Last10(QByteArrayView v, const TTextLines &lines, QString &To) {
 
 // CleanFieldValue, inline for the values of every line.
 inline QByteArrayView Cleaned(QByteArrayView Value) {
-    Value = TrimBlanks(Value);
+    Value = TrimControlBytes(Value);
     if (!Value.isEmpty() && Value[0] == '\'')
         Value = Value.sliced(1);
     return Value;
@@ -345,7 +336,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             lineReached = int(index + 1);
             if (!lines.Next(line))
                 break;
-            if (TrimBlanks(line).isEmpty())
+            if (TrimControlBytes(line).isEmpty())
                 continue;
             qsizetype next = 0;
             const qsizetype valueCount = ForEachValue(line, [&](qsizetype c, QByteArrayView v) {

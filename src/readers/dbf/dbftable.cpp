@@ -1,5 +1,6 @@
 #include "readers/dbf/dbftable.h"
 
+#include "import/charscan.h"
 #include "platform/codepage/codepage.h"
 #include "platform/rtl/outsidetext.h"
 
@@ -10,6 +11,8 @@
 #include <charconv>
 
 namespace DbfTable {
+
+using Korimo::Loaders::TrimControlBytes;
 
 namespace {
 
@@ -46,17 +49,6 @@ quint16 Word(const uchar *p) {
 
 quint32 DWord(const uchar *p) {
     return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
-}
-
-// Without the leading and trailing bytes up to the blank (control bytes included): in
-// Windows-1251 those are exactly the characters up to the blank.
-QByteArrayView Trimmed(QByteArrayView b) {
-    qsizetype from = 0, to = b.size();
-    while (from < to && uchar(b[from]) <= 0x20)
-        ++from;
-    while (to > from && uchar(b[to - 1]) <= 0x20)
-        --to;
-    return b.sliced(from, to - from);
 }
 
 QString RawText(QByteArrayView raw) {
@@ -405,10 +397,10 @@ TDbfVariant TDbfTable::GetField(qint64 RecordNumber, int FieldNumber) {
     v.VarType = field.dfFieldType;
     switch (field.dfFieldType) {
     case dftCharacter:
-        v.ValueCharacter = Platform::CodePage::DecodeAnsi(Trimmed(raw));
+        v.ValueCharacter = Platform::CodePage::DecodeAnsi(TrimControlBytes(raw));
         break;
     case dftDate: {
-        if (Trimmed(raw).isEmpty()) {
+        if (TrimControlBytes(raw).isEmpty()) {
             v.IsNull = true;
             break;
         }
@@ -454,7 +446,7 @@ TDbfVariant TDbfTable::GetField(qint64 RecordNumber, int FieldNumber) {
         break;
     case dftNumeric:
     case dftFloat:
-        if (Trimmed(raw).isEmpty()) {
+        if (TrimControlBytes(raw).isEmpty()) {
             v.IsNull = true;
             break;
         }

@@ -4,6 +4,7 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/charscan.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/outsidetext.h"
@@ -192,10 +193,7 @@ QString Utf8(QByteArrayView Text) {
     return Text.isEmpty() ? QString() : QString::fromUtf8(Text);
 }
 QString Nonblank(QByteArrayView t) {
-    while (!t.isEmpty() && uchar(t.front()) <= 0x20)
-        t = t.sliced(1);
-    while (!t.isEmpty() && uchar(t.back()) <= 0x20)
-        t.chop(1);
+    t = TrimControlBytes(t);
     return t.isEmpty() ? QStringLiteral("") : QString::fromUtf8(t);
 }
 // As CommonMethods::Trim of Utf8: the characters up to blank dropped at both ends.

@@ -196,12 +196,7 @@ bool PlainLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArrayVi
     for (const char *k = p; (k = static_cast<const char *>(std::memchr(k, '&', size_t(end - k))));)
         if (++k < end && *k == '#')
             return false;
-    qsizetype from = 0, to = raw.size();
-    while (from < to && static_cast<unsigned char>(raw[from]) <= 0x20)
-        ++from;
-    while (to > from && static_cast<unsigned char>(raw[to - 1]) <= 0x20)
-        --to;
-    s = raw.sliced(from, to - from);
+    s = TrimControlBytes(raw);
     return true;
 }
 
@@ -290,12 +285,7 @@ bool CutOnly(QByteArrayView raw, Platform::TextEncoding encoding, QByteArrayView
              std::vector<qsizetype> &room, qsizetype &cuts) {
     if (encoding != Platform::TextEncoding::Windows1251)
         return false;
-    qsizetype from = 0, to = raw.size();
-    while (from < to && static_cast<unsigned char>(raw[from]) <= 0x20)
-        ++from;
-    while (to > from && static_cast<unsigned char>(raw[to - 1]) <= 0x20)
-        --to;
-    s = raw.sliced(from, to - from);
+    s = TrimControlBytes(raw);
     // Each text is four bytes at least.
     if (qsizetype(room.size()) < s.size() / 4 + 1)
         room.resize(std::size_t(s.size() / 4 + 1));
