@@ -57,6 +57,25 @@ QString FederalCall(const QString &time) {
     return QStringLiteral("02.07.14 %1\tИсходящий\tМосква\t8495\t1:00\tмин\t1.00").arg(time);
 }
 
+// Loads the lines as a federal text bill, expecting no box; what shown gives of each record.
+QStringList LoadFederal(const QStringList &lines,
+                        const std::function<QString(const Korimo::Types::TCallRec &)> &shown) {
+    TestKit::FixtureDir dir;
+    const QString path =
+        dir.WriteText(QStringLiteral("f.txt"), lines.join(u'\n'), TextEncoding::Windows1251);
+    Megafon::Federal_TXT::TLoader loader;
+    TestKit::DialogRecorder dialogs;
+    TestKit::RecordingReceiver rx;
+    rx.Attach(loader);
+    loader.LoadDetail(path);
+    QStringList got;
+    for (const Korimo::Types::TCallRec &rec : rx.Records())
+        got << shown(rec);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty())
+        << dialogs.MessageTexts().join('\n').toStdString();
+    return got;
+}
+
 const QString CentreOneHeader =
     QStringLiteral("<td>Ведомость начислений. Телефон: <b>+79161234567</b></td>");
 const QString CentreTwoHeader = QStringLiteral("<td>Тел. 9161234567</td>");
@@ -233,21 +252,11 @@ TEST(MegafonReaders, FederalRowsOfKindsInTurnKeepTheirOwnFields) {
             expected << QString::fromUtf8(r.expected) + u'|' + zone;
         }
     }
-    TestKit::FixtureDir dir;
-    const QString path =
-        dir.WriteText(QStringLiteral("k.txt"), lines.join(u'\n'), TextEncoding::Windows1251);
-    Megafon::Federal_TXT::TLoader loader;
-    TestKit::DialogRecorder dialogs;
-    TestKit::RecordingReceiver rx;
-    rx.Attach(loader);
-    loader.LoadDetail(path);
-    QStringList got;
-    for (const Korimo::Types::TCallRec &rec : rx.Records())
-        got << QStringList{rec.ServicePrep, QString::number(rec.Duration), rec.local_MG_roum}.join(
+    const QStringList got = LoadFederal(lines, [](const Korimo::Types::TCallRec &rec) {
+        return QStringList{rec.ServicePrep, QString::number(rec.Duration), rec.local_MG_roum}.join(
             u'|');
+    });
     EXPECT_EQ(got, expected);
-    EXPECT_TRUE(dialogs.MessageTexts().isEmpty())
-        << dialogs.MessageTexts().join('\n').toStdString();
 }
 
 // A heading needs ten digits in a row wherever they stand in its first column; a column with
@@ -281,19 +290,9 @@ TEST(MegafonReaders, FederalHeadingsNeedTenDigitsInARow) {
               << FederalCall(QStringLiteral("10:00:00"));
         expected << QString::fromUtf8(h.phone);
     }
-    TestKit::FixtureDir dir;
-    const QString path =
-        dir.WriteText(QStringLiteral("h.txt"), lines.join(u'\n'), TextEncoding::Windows1251);
-    Megafon::Federal_TXT::TLoader loader;
-    TestKit::DialogRecorder dialogs;
-    TestKit::RecordingReceiver rx;
-    rx.Attach(loader);
-    loader.LoadDetail(path);
-    QStringList got;
-    for (const Korimo::Types::TCallRec &rec : rx.Records())
-        got << rec.PhoneNum;
+    const QStringList got =
+        LoadFederal(lines, [](const Korimo::Types::TCallRec &rec) { return rec.PhoneNum; });
     EXPECT_EQ(got, expected);
-    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
 }
 
 // Each charge text reaches its expression wherever it stands in the line; lines that only

@@ -290,10 +290,32 @@ TEST(OtherCallReaders, ComstarMinutesReadDirectlyAreThoseReadAsNumbers) {
     EXPECT_EQ(read("59.9", true, true), "3540");
 }
 
+namespace {
+
+// An MTT-800 line found in place has the groups its expression finds; inPlace: it must be
+// found so.
+void ExpectMtt800InPlaceAsExpression(Korimo::Loaders::TSimpleExpr &expr, const QString &line,
+                                     bool inPlace) {
+    SCOPED_TRACE(line.toStdString());
+    QStringView groups[11];
+    const bool found = Other::MTT800_Common::MatchCallLineInPlace(line, groups);
+    if (inPlace) {
+        EXPECT_TRUE(found);
+    }
+    if (!found)
+        return;
+    ASSERT_TRUE(expr.Exec(line));
+    for (int n = 0; n <= expr.GroupCount(); ++n) {
+        EXPECT_EQ(groups[n].toString(), expr.Match(n)) << n;
+        EXPECT_EQ(groups[n].isNull(), expr.View(n).isNull()) << n;
+    }
+}
+
+} // namespace
+
 // A call line found in place is found so by its expression, with the same groups: call lines
 // (those are found in place) and every line one change away from them.
 TEST(OtherCallReaders, Mtt800LinesFoundInPlaceAreThoseOfTheirExpression) {
-    namespace Mtt = Other::MTT800_Common;
     const QStringList calls = {
         QStringLiteral("2014-01-02 10:15:30   60   1   2   1.50   1.50   84951234567   "
                        "88001234567   Москва   Моск. обл.  "),
@@ -313,21 +335,9 @@ TEST(OtherCallReaders, Mtt800LinesFoundInPlaceAreThoseOfTheirExpression) {
         QStringLiteral("2014-01-02 10:15:30 1 2 3 4 5 6 7 x  y"),
         QStringLiteral("2014-01-02 10:15:30 1 2 3 4 5 6 7 x    "),
     };
-    Korimo::Loaders::TSimpleExpr expr(Mtt::CallLineExpression());
+    Korimo::Loaders::TSimpleExpr expr(Other::MTT800_Common::CallLineExpression());
     const auto expectSame = [&expr](const QString &line, bool inPlace) {
-        SCOPED_TRACE(line.toStdString());
-        QStringView groups[11];
-        const bool found = Mtt::MatchCallLineInPlace(line, groups);
-        if (inPlace) {
-            EXPECT_TRUE(found);
-        }
-        if (!found)
-            return;
-        ASSERT_TRUE(expr.Exec(line));
-        for (int n = 0; n <= expr.GroupCount(); ++n) {
-            EXPECT_EQ(groups[n].toString(), expr.Match(n)) << n;
-            EXPECT_EQ(groups[n].isNull(), expr.View(n).isNull()) << n;
-        }
+        ExpectMtt800InPlaceAsExpression(expr, line, inPlace);
     };
     const QString marks = QStringLiteral("0 \t|.:-xЁё\v");
     for (const QStringList *list : {&calls, &misses})
@@ -341,22 +351,9 @@ TEST(OtherCallReaders, Mtt800LinesFoundInPlaceAreThoseOfTheirExpression) {
 // characters read at a time, with each kind of white space and the characters beside the
 // classes' ranges: the groups found in place are the expression's.
 TEST(OtherCallReaders, Mtt800RunsOfEveryLengthAreFoundAsTheExpressionFindsThem) {
-    namespace Mtt = Other::MTT800_Common;
-    Korimo::Loaders::TSimpleExpr expr(Mtt::CallLineExpression());
+    Korimo::Loaders::TSimpleExpr expr(Other::MTT800_Common::CallLineExpression());
     const auto expectSame = [&expr](const QString &line, bool inPlace) {
-        SCOPED_TRACE(line.toStdString());
-        QStringView groups[11];
-        const bool found = Mtt::MatchCallLineInPlace(line, groups);
-        if (inPlace) {
-            EXPECT_TRUE(found);
-        }
-        if (!found)
-            return;
-        ASSERT_TRUE(expr.Exec(line));
-        for (int n = 0; n <= expr.GroupCount(); ++n) {
-            EXPECT_EQ(groups[n].toString(), expr.Match(n)) << n;
-            EXPECT_EQ(groups[n].isNull(), expr.View(n).isNull()) << n;
-        }
+        ExpectMtt800InPlaceAsExpression(expr, line, inPlace);
     };
     const QStringList gaps = {QStringLiteral(" "),
                               QStringLiteral("\t"),
