@@ -2,10 +2,6 @@
 
 #include <sys/mman.h>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -31,36 +27,6 @@ template <typename T> size_t WholeHugePages(size_t n) {
     if (bytes < HugePage)
         return n;
     return ((bytes + HugePage - 1) & ~(HugePage - 1)) / sizeof(T);
-}
-
-// Copies n UTF-16 units to one byte each; false when any of them is U+0100 or above (the bytes
-// are then of no use).
-bool NarrowLatin1(const char16_t *s, size_t n, uchar *d) {
-    size_t i = 0;
-    char16_t any = 0;
-#ifdef __SSE2__
-    __m128i wide = _mm_setzero_si128();
-    for (; i + 8 <= n; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-        wide = _mm_or_si128(wide, v);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(d + i), _mm_packus_epi16(v, v));
-    }
-    if (i + 4 <= n) {
-        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(s + i));
-        wide = _mm_or_si128(wide, v);
-        const int four = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
-        std::memcpy(d + i, &four, 4);
-        i += 4;
-    }
-    const __m128i high = _mm_and_si128(wide, _mm_set1_epi16(short(0xFF00)));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
-        return false;
-#endif
-    for (; i < n; ++i) {
-        any |= s[i];
-        d[i] = uchar(s[i]);
-    }
-    return any < 0x100;
 }
 
 } // namespace

@@ -8,9 +8,14 @@
 #include <QStringView>
 #include <QVector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 #include <map>
 #include <unordered_map>
@@ -186,6 +191,36 @@ template <typename T> struct TBigBlockAllocator {
     template <typename U> bool operator==(const TBigBlockAllocator<U> &) const { return true; }
 };
 
+// Copies n UTF-16 units to one byte each; false when any of them is U+0100 or above (the bytes
+// are then of no use).
+inline bool NarrowLatin1(const char16_t *s, size_t n, uchar *d) {
+    size_t i = 0;
+    char16_t any = 0;
+#ifdef __SSE2__
+    __m128i wide = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        wide = _mm_or_si128(wide, v);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(d + i), _mm_packus_epi16(v, v));
+    }
+    if (i + 4 <= n) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(s + i));
+        wide = _mm_or_si128(wide, v);
+        const int four = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+        std::memcpy(d + i, &four, 4);
+        i += 4;
+    }
+    const __m128i high = _mm_and_si128(wide, _mm_set1_epi16(short(0xFF00)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+#endif
+    for (; i < n; ++i) {
+        any |= s[i];
+        d[i] = uchar(s[i]);
+    }
+    return any < 0x100;
+}
+
 // A growing block of bytes on BigBlockAllocate whose new bytes are left as they are, to be
 // written over.
 class TByteBlock {
@@ -215,6 +250,10 @@ public:
         return p;
     }
     void Truncate(size_t n) { FSize = std::min(FSize, n); }
+    // Where n more bytes would begin when the block has room for them without moving, else
+    // null; Commit(n) then makes them part of the block.
+    uchar *Spare(size_t n) { return FCapacity - FSize >= n ? FData + FSize : nullptr; }
+    void Commit(size_t n) { FSize += n; }
     void swap(TByteBlock &o) noexcept {
         std::swap(FData, o.FData);
         std::swap(FSize, o.FSize);
@@ -258,6 +297,8 @@ public:
         // The next row from the top, the common case of a grid filled in order.
         const size_t row = size_t(phys);
         if (row == FRel.size() && row < FRel.capacity() && !text.isNull() && FSparse.empty()) {
+            if (AppendShortLatin1(row, text))
+                return;
             const quint32 e = AppendText(text);
             if (row % GroupRows == 0)
                 FBase.push_back(NoBase);
@@ -327,6 +368,34 @@ private:
     quint32 Append(QAnyStringView text, bool latin1);
     // The same for a text not yet known to be Latin-1; adds its room to FLive.
     quint32 AppendText(QStringView text);
+    // Appends row, the next one, with a short Latin-1 text where the block has room for it and
+    // the row's entry fits its group; false, with nothing changed, otherwise.
+    bool AppendShortLatin1(size_t row, QStringView text) {
+        const size_t len = size_t(text.size());
+        const size_t at = FBytes.size();
+        if (len > ShortLatin1Max || at + 1 + len >= std::numeric_limits<quint32>::max())
+            return false;
+        uchar *p = FBytes.Spare(1 + len);
+        if (!p || !NarrowLatin1(text.utf16(), len, p + 1))
+            return false;
+        const bool first = row % GroupRows == 0;
+        const quint32 base = first ? NoBase : FBase.back();
+        quint16 rel = 1;
+        if (base != NoBase) {
+            if (at + 1 - base >= FarRel)
+                return false;
+            rel = quint16(at + 1 - base);
+        }
+        *p = uchar(len);
+        FBytes.Commit(1 + len);
+        FLive += 1 + len;
+        if (first)
+            FBase.push_back(quint32(at));
+        else if (base == NoBase)
+            FBase.back() = quint32(at);
+        FRel.push_back(rel);
+        return true;
+    }
     // Makes rows up to phys part of the block, taking in their texts kept on their own.
     void GrowTo(size_t phys);
     // Copies the texts still referred to into a block of their own size.

@@ -650,7 +650,8 @@ void TAdvStringGrid::SetCells(int col, int row, const QString &text) {
     c.Cells.Set(phys, text);
     if (!c.Data.empty())
         c.Data.Erase(phys);
-    CellChanged(col, row);
+    if (m_updateCount == 0)
+        CellChanged(col, row);
 }
 
 void TAdvStringGrid::SetCells(int col, int row, const QString &text, const TCellData &data) {

@@ -187,6 +187,23 @@ TEST(GridCellTexts, KeepEveryTextThroughOverwritesShrinkingAndFarRows) {
                                                    : QString(len, QChar(u'a' + r % 26)));
                  }
          }},
+        {"rows appended into groups emptied by compaction and past long texts", 20000,
+         [](TTextsCheck &t) {
+             for (int r = 0; r < 10000; ++r)
+                 t.Set(r, QStringLiteral("row %1").arg(r));
+             for (int r = 9950; r < 10000; ++r)
+                 t.Erase(r);
+             for (int r = 0; r < 9950; ++r)
+                 if (r % 100 != 0)
+                     t.Erase(r);
+             t.Set(0, QStringLiteral("row 0, longer now"));
+             for (int r = 10000; r <= 10100; ++r)
+                 t.Set(r, QString::number(r));
+             for (int r = 10101; r <= 10130; ++r)
+                 t.Set(r, QString(5000, u'L'));
+             for (int r = 10131; r <= 10200; ++r)
+                 t.Set(r, r % 2 ? QStringLiteral("short") : QStringLiteral("ж"));
+         }},
         {"Cyrillic and characters beyond the first plane", 5,
          [&](TTextsCheck &t) {
              t.Set(0, cyrillic);
