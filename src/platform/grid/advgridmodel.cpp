@@ -235,6 +235,14 @@ quint32 TCellTexts::AppendText(QStringView text) {
     return e;
 }
 
+void TCellTexts::AppendNext(size_t row, QStringView text) {
+    const quint32 e = AppendText(text);
+    if (row % GroupRows == 0)
+        FBase.push_back(NoBase);
+    FRel.push_back(0);
+    SetEntry(row, e);
+}
+
 void TCellTexts::GrowTo(size_t phys) {
     // A column filled from the top takes room for all its rows at once rather than moving
     // its entries at every doubling; rows added one by one still double.

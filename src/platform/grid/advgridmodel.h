@@ -194,27 +194,36 @@ template <typename T> struct TBigBlockAllocator {
 // Copies n UTF-16 units to one byte each; false when any of them is U+0100 or above (the bytes
 // are then of no use).
 inline bool NarrowLatin1(const char16_t *s, size_t n, uchar *d) {
-    size_t i = 0;
-    char16_t any = 0;
 #ifdef __SSE2__
-    __m128i wide = _mm_setzero_si128();
-    for (; i + 8 <= n; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-        wide = _mm_or_si128(wide, v);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(d + i), _mm_packus_epi16(v, v));
+    // Eight or four units at a time, the last ones overlapping those before.
+    const auto latin1 = [](__m128i wide) {
+        const __m128i high = _mm_and_si128(wide, _mm_set1_epi16(short(0xFF00)));
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+    };
+    if (n >= 8) {
+        __m128i wide = _mm_setzero_si128();
+        const auto eight = [&](size_t i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+            wide = _mm_or_si128(wide, v);
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(d + i), _mm_packus_epi16(v, v));
+        };
+        for (size_t i = 0; i + 8 < n; i += 8)
+            eight(i);
+        eight(n - 8);
+        return latin1(wide);
     }
-    if (i + 4 <= n) {
-        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(s + i));
-        wide = _mm_or_si128(wide, v);
-        const int four = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
-        std::memcpy(d + i, &four, 4);
-        i += 4;
+    if (n >= 4) {
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(s));
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(s + n - 4));
+        const int fa = _mm_cvtsi128_si32(_mm_packus_epi16(a, a));
+        const int fb = _mm_cvtsi128_si32(_mm_packus_epi16(b, b));
+        std::memcpy(d, &fa, 4);
+        std::memcpy(d + n - 4, &fb, 4);
+        return latin1(_mm_or_si128(a, b));
     }
-    const __m128i high = _mm_and_si128(wide, _mm_set1_epi16(short(0xFF00)));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
-        return false;
 #endif
-    for (; i < n; ++i) {
+    char16_t any = 0;
+    for (size_t i = 0; i < n; ++i) {
         any |= s[i];
         d[i] = uchar(s[i]);
     }
@@ -297,13 +306,8 @@ public:
         // The next row from the top, the common case of a grid filled in order.
         const size_t row = size_t(phys);
         if (row == FRel.size() && row < FRel.capacity() && !text.isNull() && FSparse.empty()) {
-            if (AppendShortLatin1(row, text))
-                return;
-            const quint32 e = AppendText(text);
-            if (row % GroupRows == 0)
-                FBase.push_back(NoBase);
-            FRel.push_back(0);
-            SetEntry(row, e);
+            if (!AppendShortLatin1(row, text))
+                AppendNext(row, text);
             return;
         }
         SetAny(phys, text);
@@ -368,7 +372,9 @@ private:
     quint32 Append(QAnyStringView text, bool latin1);
     // The same for a text not yet known to be Latin-1; adds its room to FLive.
     quint32 AppendText(QStringView text);
-    // Appends row, the next one, with a short Latin-1 text where the block has room for it and
+    // Appends row, the next one, with its text.
+    void AppendNext(size_t row, QStringView text);
+    // The same for a short Latin-1 text where the block has room for it and
     // the row's entry fits its group; false, with nothing changed, otherwise.
     bool AppendShortLatin1(size_t row, QStringView text) {
         const size_t len = size_t(text.size());
