@@ -1,6 +1,7 @@
 #include "platform/grid/advstringgrid.h"
 
 #include "platform/grid/advgridmodel.h"
+#include "platform/grid/bandedscrollstyle.h"
 #include "platform/grid/frozenview.h"
 #include "platform/grid/gridfilter.h"
 
@@ -12,6 +13,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QThread>
 #include <QTimer>
@@ -499,6 +501,12 @@ TAdvStringGrid::TAdvStringGrid(QWidget *parent)
     setEditTriggers(NoEditTriggers);
     setWordWrap(false);
     setMouseTracking(true);
+    // The tall scroll bar is drawn without the paint engine's threads.
+    if (QStyleFactory::keys().contains(style()->name(), Qt::CaseInsensitive)) {
+        auto *scrollStyle = new TBandedScrollStyle(style()->name());
+        scrollStyle->setParent(this);
+        verticalScrollBar()->setStyle(scrollStyle);
+    }
     using TRows = TFrozenView::TRows;
     m_frozenLeft = new TFrozenView(this, TRows::All, true);
     m_frozenTop = new TFrozenView(this, TRows::Top, false);
