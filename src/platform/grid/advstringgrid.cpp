@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
@@ -485,6 +486,24 @@ void TFrozenView::wheelEvent(QWheelEvent *event) {
     QApplication::sendEvent(m_grid->viewport(), event);
 }
 
+namespace {
+
+// One style for the scroll bars of every grid on the same style, living with the application;
+// null for a style the factory cannot make.
+QStyle *BandedScrollStyle(const QString &base) {
+    static QPointer<TBandedScrollStyle> shared;
+    if (!shared) {
+        if (!QStyleFactory::keys().contains(base, Qt::CaseInsensitive))
+            return nullptr;
+        shared = new TBandedScrollStyle(base);
+        shared->setParent(QCoreApplication::instance());
+    }
+    return shared->baseStyle()->name().compare(base, Qt::CaseInsensitive) == 0 ? shared.data()
+                                                                                : nullptr;
+}
+
+} // namespace
+
 TAdvStringGrid::TAdvStringGrid(QWidget *parent)
     : QTableView(parent), m_model(new TAdvGridModel(this)), m_fixedColor(QColor(240, 240, 240)) {
     setModel(m_model);
@@ -502,11 +521,8 @@ TAdvStringGrid::TAdvStringGrid(QWidget *parent)
     setWordWrap(false);
     setMouseTracking(true);
     // The tall scroll bar is drawn without the paint engine's threads.
-    if (QStyleFactory::keys().contains(style()->name(), Qt::CaseInsensitive)) {
-        auto *scrollStyle = new TBandedScrollStyle(style()->name());
-        scrollStyle->setParent(this);
+    if (QStyle *scrollStyle = BandedScrollStyle(style()->name()))
         verticalScrollBar()->setStyle(scrollStyle);
-    }
     using TRows = TFrozenView::TRows;
     m_frozenLeft = new TFrozenView(this, TRows::All, true);
     m_frozenTop = new TFrozenView(this, TRows::Top, false);

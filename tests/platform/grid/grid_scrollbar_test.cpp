@@ -97,15 +97,28 @@ TEST(GridScrollBar, BandsDrawTheSamePixelsAsTheWholeBar) {
             EXPECT_TRUE(draw(banded) == draw(*QApplication::style()));
         }
 
-    TAdvStringGrid grid;
-    grid.resize(300, 400);
-    grid.SetRowCount(100000);
-    grid.show();
-    QScrollBar *own = grid.verticalScrollBar();
-    own->setValue(own->maximum() / 3);
-    ASSERT_GT(own->height(), TBandedScrollStyle::BandRows * 2);
-    ASSERT_NE(dynamic_cast<TBandedScrollStyle *>(own->style()), nullptr);
-    const QImage banded = Grab(*own);
-    own->setStyle(QApplication::style());
-    EXPECT_TRUE(Grab(*own) == banded);
+    // The grid's own bar, also under a style sheet that leaves scroll bars alone.
+    for (const QString &sheet :
+         {QString(), QStringLiteral("QTableView { gridline-color: black; selection-color: black; }")}) {
+        SCOPED_TRACE(sheet.toStdString());
+        TAdvStringGrid grid;
+        grid.setStyleSheet(sheet);
+        grid.resize(300, 400);
+        grid.SetRowCount(100000);
+        grid.show();
+        QScrollBar *own = grid.verticalScrollBar();
+        own->setValue(own->maximum() / 3);
+        ASSERT_GT(own->height(), TBandedScrollStyle::BandRows * 2);
+        if (sheet.isEmpty()) {
+            EXPECT_NE(dynamic_cast<TBandedScrollStyle *>(own->style()), nullptr);
+        }
+        const QImage banded = Grab(*own);
+        QScrollBar plain(Qt::Vertical, &grid);
+        plain.setRange(own->minimum(), own->maximum());
+        plain.setPageStep(own->pageStep());
+        plain.setValue(own->value());
+        plain.setGeometry(own->geometry());
+        plain.show();
+        EXPECT_TRUE(Grab(plain) == banded);
+    }
 }
