@@ -10,6 +10,7 @@
 #include "readers/megafon/fieldroutines.h"
 #include "readers/megafon/kavkaz_html.h"
 #include "testkit/dialogrecorder.h"
+#include "testkit/readercase.h"
 #include "testkit/readerkit.h"
 
 #include <gtest/gtest.h>
@@ -57,22 +58,20 @@ QString FederalCall(const QString &time) {
     return QStringLiteral("02.07.14 %1\tИсходящий\tМосква\t8495\t1:00\tмин\t1.00").arg(time);
 }
 
-// Loads the lines as a federal text bill, expecting no box; what shown gives of each record.
+// Loads the lines as a federal text bill, expecting no box and no exception; what shown gives
+// of each record.
 QStringList LoadFederal(const QStringList &lines,
                         const std::function<QString(const Korimo::Types::TCallRec &)> &shown) {
     TestKit::FixtureDir dir;
     const QString path =
         dir.WriteText(QStringLiteral("f.txt"), lines.join(u'\n'), TextEncoding::Windows1251);
     Megafon::Federal_TXT::TLoader loader;
-    TestKit::DialogRecorder dialogs;
-    TestKit::RecordingReceiver rx;
-    rx.Attach(loader);
-    loader.LoadDetail(path);
+    const TestKit::ReaderRun run = TestKit::RunReader(loader, path);
+    EXPECT_FALSE(run.raised) << run.raised.value_or(QString()).toStdString();
+    EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('\n').toStdString();
     QStringList got;
-    for (const Korimo::Types::TCallRec &rec : rx.Records())
+    for (const Korimo::Types::TCallRec &rec : run.records)
         got << shown(rec);
-    EXPECT_TRUE(dialogs.MessageTexts().isEmpty())
-        << dialogs.MessageTexts().join('\n').toStdString();
     return got;
 }
 
