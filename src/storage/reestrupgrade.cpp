@@ -227,7 +227,8 @@ int KeyCustomerRowsByPhone(Platform::TADOConnection &reestr, const QStringList &
 }
 
 // Details made while Duration was a 32-bit column get the 64-bit one of new details; their
-// rows are kept.
+// rows are kept. A detail the server will not change (a view of the user's reads the column)
+// stays as it is, and the log says so.
 void WidenDetailDurations(Platform::TADOConnection &reestr) {
     QSet<QString> narrow;
     for (const QVariantList &r :
@@ -236,10 +237,19 @@ void WidenDetailDurations(Platform::TADOConnection &reestr) {
                                           "lower(column_name) = 'duration' and data_type in "
                                           "('smallint', 'integer')")))
         narrow.insert(r.value(0).toString());
-    for (const QString &d : TServerDetails::Names(reestr))
-        if (narrow.contains(d))
+    for (const QString &d : TServerDetails::Names(reestr)) {
+        if (!narrow.contains(d))
+            continue;
+        try {
             reestr.Execute(QStringLiteral("alter table %1 alter column Duration type bigint")
                                .arg(TBase::DetailTable(d)));
+        } catch (const Platform::EDbError &e) {
+            qCWarning(lcReestrUpgrade).noquote()
+                << QStringLiteral("Детализация \"%1\": продолжительность осталась 32-битной, "
+                                  "значения от 2147483648 в нее не записываются (%2)")
+                       .arg(d, CauseText(e));
+        }
+    }
 }
 
 void KeyClientRows(Platform::TADOConnection &reestr) {

@@ -479,14 +479,17 @@ TEST_P(ReestrUpgradeTest, DetailsAreTheTablesOfTheCallColumns) {
 }
 
 // Details made while Duration was a 32-bit column hold 2^31 seconds after the upgrade and
-// keep their rows; a table that is no detail is left as it is.
+// keep their rows; a table that is no detail is left as it is, and a detail a view of the
+// user's reads keeps its column, which the log says, the start going on.
 TEST_P(ServerUpgradeTest, OlderDetailsGetA64BitDuration) {
     QString older = Korimo::Storage::TSchema::Script(QStringLiteral("create_detail_sql"),
                                                      Platform::TDbDriver::PostgreSQL);
     ASSERT_TRUE(older.contains(QStringLiteral("Duration bigint")));
     older.replace(QStringLiteral("Duration bigint"), QStringLiteral("Duration integer"));
-    older.replace(QStringLiteral("<%TABLE%>"), Reestr.QuoteIdentifier(QStringLiteral("Март")));
-    Reestr.ExecuteScript(older);
+    for (const QString &name : {QStringLiteral("Март"), QStringLiteral("Viewed")})
+        Reestr.ExecuteScript(
+            QString(older).replace(QStringLiteral("<%TABLE%>"), Reestr.QuoteIdentifier(name)));
+    Reestr.Execute(QStringLiteral("create view mine_calls as select Duration from \"Viewed\""));
     Reestr.ExecuteScript(QStringLiteral(
         "insert into \"Март\" (PhoneNum, CallDateTime, Duration) values ('9161112233', "
         "'20260301100000', 100);"
@@ -499,9 +502,15 @@ TEST_P(ServerUpgradeTest, OlderDetailsGetA64BitDuration) {
     };
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
+        TUpgradeLog log;
         TReestrUpgrade::Upgrade(Reestr);
         EXPECT_EQ(durationType(QStringLiteral("Март")), QStringLiteral("bigint"));
         EXPECT_EQ(durationType(QStringLiteral("mine")), QStringLiteral("integer"));
+        EXPECT_EQ(durationType(QStringLiteral("Viewed")), QStringLiteral("integer"));
+        ASSERT_EQ(TUpgradeLog::Lines().size(), 1) << TUpgradeLog::Lines().join('\n').toStdString();
+        EXPECT_TRUE(TUpgradeLog::Lines().first().startsWith(
+            QStringLiteral("Детализация \"Viewed\": продолжительность осталась 32-битной")))
+            << TUpgradeLog::Lines().first().toStdString();
     }
     Reestr.Execute(QStringLiteral("insert into \"Март\" (PhoneNum, CallDateTime, Duration) values "
                                   "('9161112233', '20260302100000', ?)"),
