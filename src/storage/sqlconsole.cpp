@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 namespace Korimo::Storage {
 
 namespace {
@@ -147,11 +149,12 @@ QStringList TSqlConsole::Statements(Platform::TDbDriver driver, const QString &s
     QStringList out;
     qsizetype start = 0;
     bool content = false;
-    // The piece's first word and last word, whether it names a trigger, and the depth of
-    // the BEGIN ... END body (CASE ... END inside it) whose ";" do not end it.
+    // The piece's first word and last word, whether it names a trigger, the depth of the
+    // BEGIN ... END body (CASE ... END inside it) and of parentheses (a rule's actions), whose
+    // ";" do not end it.
     QString first, last;
     bool trigger = false;
-    int block = 0;
+    int block = 0, parens = 0;
     const auto endPiece = [&](qsizetype end) {
         if (content)
             out << sql.mid(start, end - start).trimmed();
@@ -161,6 +164,7 @@ QStringList TSqlConsole::Statements(Platform::TDbDriver driver, const QString &s
         last.clear();
         trigger = false;
         block = 0;
+        parens = 0;
     };
     qsizetype i = 0;
     while (i < n) {
@@ -194,13 +198,19 @@ QStringList TSqlConsole::Statements(Platform::TDbDriver driver, const QString &s
             ++i;
             continue;
         }
-        if (ch == QLatin1Char(';') && block == 0) {
+        if (ch == QLatin1Char(';') && block == 0 && parens == 0) {
             endPiece(i);
             ++i;
             continue;
         }
         content = true;
-        if (ch == QLatin1Char('\'')) {
+        if (ch == QLatin1Char('(')) {
+            ++parens;
+            ++i;
+        } else if (ch == QLatin1Char(')')) {
+            parens = std::max(0, parens - 1);
+            ++i;
+        } else if (ch == QLatin1Char('\'')) {
             i = QuotedEnd(sql, i, ch, pg && backslashEscapes);
         } else if (ch == QLatin1Char('"') || (!pg && ch == QLatin1Char('`'))) {
             i = QuotedEnd(sql, i, ch, false);

@@ -65,10 +65,10 @@ public:
     // (EDbError, MultipleStatementsMessage) before any of them runs.
     static TConsoleResult Run(Platform::TADOConnection &c, const QString &sql);
     // The statements of a text, as the backend splits it at ";" outside string literals,
-    // quoted names, comments, dollar quotes (PostgreSQL) and trigger or atomic bodies; each
-    // without its ";", pieces of nothing but blanks and comments left out. backslashEscapes:
-    // a backslash escapes a quote in every string literal (PostgreSQL without
-    // standard_conforming_strings), not only in E'...'.
+    // quoted names, comments, dollar quotes (PostgreSQL), parentheses and trigger or atomic
+    // bodies; each without its ";", pieces of nothing but blanks and comments left out.
+    // backslashEscapes: a backslash escapes a quote in every string literal (PostgreSQL
+    // without standard_conforming_strings), not only in E'...'.
     static QStringList Statements(Platform::TDbDriver driver, const QString &sql,
                                   bool backslashEscapes = false);
     static QString MultipleStatementsMessage(int count);

@@ -251,7 +251,7 @@ TEST_P(SqlConsoleTest, SeveralStatementsAreRefusedBeforeAnyRuns) {
 }
 
 // Where a text splits into statements: ";" inside literals, quoted names, comments, dollar
-// quotes and trigger or atomic bodies separates nothing.
+// quotes, parentheses and trigger or atomic bodies separates nothing.
 TEST(SqlConsoleStatements, SplitAtSeparatorsOutsideQuotesAndBodies) {
     using Platform::TDbDriver;
     struct Case {
@@ -289,6 +289,11 @@ TEST(SqlConsoleStatements, SplitAtSeparatorsOutsideQuotesAndBodies) {
          "end; select 2",
          3, 2},
         {"transaction words", "begin; select 1; end", 3, 3},
+        {"rule actions in parentheses",
+         "create rule r as on insert to a do also (insert into b "
+         "values (1); insert into c values (2)); select 1",
+         2, 2},
+        {"unbalanced parenthesis", "select 1); select 2", 2, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
