@@ -471,6 +471,13 @@ QString TfrmOpenDetailDialog::LongNameMessage() {
         .arg(MaxNameBytes() / 2);
 }
 
+QString TfrmOpenDetailDialog::ServerLongNameMessage() {
+    return QStringLiteral("Название детализации слишком длинное для сервера базы данных: оно может "
+                          "занимать не более %1 байт (русская буква занимает 2 байта, латинская "
+                          "буква или цифра - 1 байт)")
+        .arg(TBase::MaxServerNameBytes);
+}
+
 QString TfrmOpenDetailDialog::BadNameMessage() {
     return QStringLiteral("Название детализации не должно содержать следующийх символов: [ . ] \" "
                           "' * : \\ /");
@@ -502,8 +509,11 @@ bool TfrmOpenDetailDialog::AcceptName(QString &name, const QString &errorCaption
                                       Platform::MsgButtons::Ok, this);
         return false;
     }
-    if (QFile::encodeName(name).size() > MaxNameBytes()) {
-        Platform::Dialogs::MessageBox(LongNameMessage(), errorCaption, Platform::MsgIcon::Error,
+    // A server's table name is shorter than a file's.
+    if (ServerMode() ? !TBase::IsValidServerDetailName(name)
+                     : QFile::encodeName(name).size() > MaxNameBytes()) {
+        Platform::Dialogs::MessageBox(ServerMode() ? ServerLongNameMessage() : LongNameMessage(),
+                                      errorCaption, Platform::MsgIcon::Error,
                                       Platform::MsgButtons::Ok, this);
         return false;
     }

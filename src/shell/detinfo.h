@@ -56,6 +56,8 @@ public:
     static constexpr int NameMax = 255;
     static int MaxNameBytes();
     static QString LongNameMessage();
+    // On a server, names longer than its table names (TBase::MaxServerNameBytes).
+    static QString ServerLongNameMessage();
     // Names that the registry's own file or tables take are refused with this text.
     bool IsReservedName(const QString &name) const;
     static QString ReservedNameMessage(const QString &name);

@@ -118,8 +118,9 @@ void MarkOwn(Platform::TADOConnection &c, const QString &object) {
 }
 
 // The oid of the program's schema of views: made and marked when missing; an unmarked one
-// of the current user that holds nothing but views named as the registry tables (what
-// earlier starts made there) is marked and taken. None when the schema is someone else's.
+// of the current user that holds views named as the registry tables, each reading the table
+// of its name, and nothing else (what earlier starts made there, before the mark) is marked
+// and taken. None when the schema is someone else's, an empty one included.
 std::optional<qint64> OwnViewSchema(Platform::TADOConnection &c) {
     const auto lookUp = [&c] {
         return QueryRows(c,
@@ -142,17 +143,23 @@ std::optional<qint64> OwnViewSchema(Platform::TADOConnection &c) {
     QStringList names;
     for (const QString &t : ReestrViewTables())
         names << QStringLiteral("'%1'").arg(t.toLower());
-    const int others =
+    const QVariantList counts =
         QueryRows(c,
-                  QStringLiteral("select (select count(*) from pg_class where relnamespace = ? "
-                                 "and not (relkind = 'v' and relname in (%1))) + (select count(*) "
-                                 "from pg_proc where pronamespace = ?)")
+                  QStringLiteral(
+                      "select count(*) filter (where not earlier) + (select count(*) from "
+                      "pg_proc where pronamespace = ?), count(*) filter (where earlier) from "
+                      "(select c.relkind = 'v' and c.relname in (%1) and exists (select 1 from "
+                      "pg_rewrite r join pg_depend d on d.classid = 'pg_rewrite'::regclass and "
+                      "d.objid = r.oid join pg_class t on t.oid = d.refobjid where r.ev_class = "
+                      "c.oid and t.relkind in ('r', 'p') and t.relname = c.relname and "
+                      "t.relnamespace <> c.relnamespace) as earlier from pg_class c where "
+                      "c.relnamespace = ?) s")
                       .arg(names.join(QStringLiteral(", "))),
                   {oid, oid})
-            .value(0)
-            .value(0)
-            .toInt();
-    if (!found.first().value(2).toBool() || others > 0) {
+            .value(0);
+    const int others = counts.value(0).toInt();
+    const int earlier = counts.value(1).toInt();
+    if (!found.first().value(2).toBool() || others > 0 || earlier == 0) {
         qCWarning(lcReestrUpgrade).noquote()
             << QStringLiteral("Схема \"%1\" базы данных создана не программой: представления "
                               "таблиц реестра в ней не создаются")
@@ -217,6 +224,32 @@ int KeyCustomerRowsByPhone(Platform::TADOConnection &reestr, const QStringList &
                                 {*of.cbegin(), r.Id});
     }
     return keyed;
+}
+
+// Details made while Duration was a 32-bit column get the 64-bit one of new details; their
+// rows are kept. A detail the server will not change (a view of the user's reads the column)
+// stays as it is, and the log says so.
+void WidenDetailDurations(Platform::TADOConnection &reestr) {
+    QSet<QString> narrow;
+    for (const QVariantList &r :
+         QueryRows(reestr, QStringLiteral("select table_name::text from information_schema.columns "
+                                          "where table_schema = current_schema() and "
+                                          "lower(column_name) = 'duration' and data_type in "
+                                          "('smallint', 'integer')")))
+        narrow.insert(r.value(0).toString());
+    for (const QString &d : TServerDetails::Names(reestr)) {
+        if (!narrow.contains(d))
+            continue;
+        try {
+            reestr.Execute(QStringLiteral("alter table %1 alter column Duration type bigint")
+                               .arg(TBase::DetailTable(d)));
+        } catch (const Platform::EDbError &e) {
+            qCWarning(lcReestrUpgrade).noquote()
+                << QStringLiteral("Детализация \"%1\": продолжительность осталась 32-битной, "
+                                  "значения от 2147483648 в нее не записываются (%2)")
+                       .arg(d, CauseText(e));
+        }
+    }
 }
 
 void KeyClientRows(Platform::TADOConnection &reestr) {
@@ -375,6 +408,7 @@ void TReestrUpgrade::Upgrade(Platform::TADOConnection &reestr) {
     for (TCustomerTable t : TCustomerWriter::Tables())
         TCustomerWriter::AddDetailColumn(reestr, t);
     if (reestr.Driver() == Platform::TDbDriver::PostgreSQL) {
+        WidenDetailDurations(reestr);
         KeyClientRows(reestr);
         CreateServerReestrSchema(reestr);
     }

@@ -29,11 +29,11 @@ public:
     static QString CheckAndCreateServer(const QString &connectionString);
     // The legacy directories become reestr_Phones in one transaction; the custom reports
     // table and the summary comment column are added when missing, and on a server the
-    // detail key of the client tables and the views of the registry tables. Client rows
-    // written before the key get their detail where the server's details tell which (the
-    // only detail; for Customer, the detail whose calls hold the row's phone, or its bill's
-    // phones); the rest stay without and the log says so. Running it again on an upgraded
-    // registry changes nothing.
+    // detail key of the client tables, the 64-bit Duration of older details and the views
+    // of the registry tables. Client rows written before the key get their detail where the
+    // server's details tell which (the only detail; for Customer, the detail whose calls hold
+    // the row's phone, or its bill's phones); the rest stay without and the log says so.
+    // Running it again on an upgraded registry changes nothing.
     static void Upgrade(Platform::TADOConnection &reestr);
     // Server mode: the views "reestr.<table>" of the registry tables, in a schema the program
     // makes and marks as its own. Only the program's own views are replaced or dropped; a

@@ -1,7 +1,9 @@
 #include "storage/serverdetails.h"
 
 #include "platform/db/connection.h"
+#include "platform/db/query.h"
 #include "storage/customertables.h"
+#include "storage/detailwriter.h"
 #include "storage/schema.h"
 #include "storage/tbase.h"
 
@@ -42,8 +44,30 @@ bool TServerDetails::IsReservedName(const QString &name) {
 }
 
 QStringList TServerDetails::Names(Platform::TADOConnection &reestr) {
+    // A detail is a table made with the call columns (TSchema::CreateDetailTable); other
+    // tables of the schema are someone else's.
+    const QStringList &columns = TDetailWriter::DetailColumns();
+    const QStringList marks(columns.size(), QStringLiteral("?"));
+    Platform::TADOQuery q(&reestr);
+    q.SetSQL(
+        (reestr.Driver() == Platform::TDbDriver::SQLite
+             ? QStringLiteral("select m.name from sqlite_master m join pragma_table_info(m.name) p "
+                              "where m.type = 'table' and lower(p.name) in (%1) group by m.name "
+                              "having count(distinct lower(p.name)) = ?")
+             : QStringLiteral(
+                   "select c.table_name::text from information_schema.columns c join "
+                   "information_schema.tables t on t.table_schema = c.table_schema and "
+                   "t.table_name = c.table_name where c.table_schema = current_schema() and "
+                   "t.table_type = 'BASE TABLE' and lower(c.column_name) in (%1) group by "
+                   "c.table_name having count(distinct lower(c.column_name)) = ?"))
+            .arg(marks.join(QStringLiteral(", "))));
+    for (const QString &c : columns)
+        q.AddParameter(c.toLower());
+    q.AddParameter(int(columns.size()));
+    q.Open();
     QStringList names;
-    for (const QString &t : reestr.TableNames()) {
+    for (; !q.Eof(); q.Next()) {
+        const QString t = q.Fields(0).AsString();
         if (!IsReservedName(t))
             names << t;
     }

@@ -15,8 +15,8 @@ class TServerDetails {
 public:
     TServerDetails() = delete;
 
-    // The tables of the connection's schema that hold no registry or client data (their
-    // names, folded to lower case, begin with "reestr_" or are the client tables), by name.
+    // The detail tables of the connection's schema, by name: the tables with every call
+    // column of a detail whose names are not reserved.
     static QStringList Names(Platform::TADOConnection &reestr);
     // True for a name Names never lists: a detail of that name would be a registry or client
     // table.

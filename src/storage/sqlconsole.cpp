@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 namespace Korimo::Storage {
 
 namespace {
@@ -105,7 +107,161 @@ void FindEditTargets(Platform::TADOConnection &c, const QString &sql, TConsoleRe
     }
 }
 
+// A letter, digit or "_" of a name or a keyword; on PostgreSQL "$" goes on a name too.
+bool IsWordChar(QChar ch, bool pg) {
+    return ch.isLetterOrNumber() || ch == QLatin1Char('_') || ch.unicode() >= 0x80 ||
+           (pg && ch == QLatin1Char('$'));
+}
+
+// The end of the opening "$tag$" of a dollar quote at i, or -1 when none starts there ("$1"
+// is a parameter).
+qsizetype DollarTagEnd(const QString &s, qsizetype i) {
+    qsizetype j = i + 1;
+    if (j < s.size() && s.at(j).isDigit())
+        return -1;
+    while (j < s.size() && s.at(j) != QLatin1Char('$') && IsWordChar(s.at(j), false))
+        ++j;
+    return j < s.size() && s.at(j) == QLatin1Char('$') ? j + 1 : -1;
+}
+
+// The end of a quoted text at i (its closing quote doubled inside it); a backslash escapes
+// the next character when backslash is set. An unclosed text runs to the end.
+qsizetype QuotedEnd(const QString &s, qsizetype i, QChar close, bool backslash) {
+    for (qsizetype j = i + 1; j < s.size(); ++j) {
+        if (backslash && s.at(j) == QLatin1Char('\\')) {
+            ++j;
+        } else if (s.at(j) == close) {
+            if (j + 1 < s.size() && s.at(j + 1) == close && close != QLatin1Char(']'))
+                ++j;
+            else
+                return j + 1;
+        }
+    }
+    return s.size();
+}
+
 } // namespace
+
+QStringList TSqlConsole::Statements(Platform::TDbDriver driver, const QString &sql,
+                                    bool backslashEscapes) {
+    const bool pg = driver == Platform::TDbDriver::PostgreSQL;
+    const qsizetype n = sql.size();
+    QStringList out;
+    qsizetype start = 0;
+    bool content = false;
+    // The piece's first word and last word, whether it names a trigger, the depth of the
+    // BEGIN ... END body (CASE ... END inside it) and of parentheses (a rule's actions), whose
+    // ";" do not end it.
+    QString first, last;
+    bool trigger = false;
+    int block = 0, parens = 0;
+    const auto endPiece = [&](qsizetype end) {
+        if (content)
+            out << sql.mid(start, end - start).trimmed();
+        start = end + 1;
+        content = false;
+        first.clear();
+        last.clear();
+        trigger = false;
+        block = 0;
+        parens = 0;
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar ch = sql.at(i);
+        const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();
+        if (ch == QLatin1Char('-') && next == QLatin1Char('-')) {
+            i = sql.indexOf(QLatin1Char('\n'), i);
+            if (i < 0)
+                i = n;
+            continue;
+        }
+        if (ch == QLatin1Char('/') && next == QLatin1Char('*')) {
+            // PostgreSQL nests block comments, SQLite does not.
+            int depth = 1;
+            i += 2;
+            while (i < n && depth > 0) {
+                const QChar a = sql.at(i), b = i + 1 < n ? sql.at(i + 1) : QChar();
+                if (pg && a == QLatin1Char('/') && b == QLatin1Char('*')) {
+                    ++depth;
+                    i += 2;
+                } else if (a == QLatin1Char('*') && b == QLatin1Char('/')) {
+                    --depth;
+                    i += 2;
+                } else {
+                    ++i;
+                }
+            }
+            continue;
+        }
+        if (ch.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (ch == QLatin1Char(';') && block == 0 && parens == 0) {
+            endPiece(i);
+            ++i;
+            continue;
+        }
+        content = true;
+        if (ch == QLatin1Char('(')) {
+            ++parens;
+            ++i;
+        } else if (ch == QLatin1Char(')')) {
+            parens = std::max(0, parens - 1);
+            ++i;
+        } else if (ch == QLatin1Char('\'')) {
+            i = QuotedEnd(sql, i, ch, pg && backslashEscapes);
+        } else if (ch == QLatin1Char('"') || (!pg && ch == QLatin1Char('`'))) {
+            i = QuotedEnd(sql, i, ch, false);
+        } else if (!pg && ch == QLatin1Char('[')) {
+            i = QuotedEnd(sql, i, QLatin1Char(']'), false);
+        } else if (pg && ch == QLatin1Char('$') && DollarTagEnd(sql, i) > 0) {
+            const qsizetype open = DollarTagEnd(sql, i);
+            const QString tag = sql.mid(i, open - i);
+            const qsizetype close = sql.indexOf(tag, open);
+            i = close < 0 ? n : close + tag.size();
+        } else if (IsWordChar(ch, false)) {
+            qsizetype j = i + 1;
+            while (j < n && IsWordChar(sql.at(j), pg))
+                ++j;
+            const QString word = sql.mid(i, j - i).toUpper();
+            i = j;
+            // E'...': a backslash escapes inside it.
+            if (pg && word == QLatin1String("E") && i < n && sql.at(i) == QLatin1Char('\'')) {
+                i = QuotedEnd(sql, i, QLatin1Char('\''), true);
+                continue;
+            }
+            if (first.isEmpty())
+                first = word;
+            if (word == QLatin1String("TRIGGER"))
+                trigger = true;
+            if (block > 0) {
+                if (word == QLatin1String("CASE"))
+                    ++block;
+                else if (word == QLatin1String("END"))
+                    --block;
+            } else if (first == QLatin1String("CREATE") &&
+                       ((!pg && trigger && word == QLatin1String("BEGIN")) ||
+                        (pg && last == QLatin1String("BEGIN") &&
+                         word == QLatin1String("ATOMIC")))) {
+                block = 1;
+            }
+            last = word;
+        } else {
+            ++i;
+        }
+    }
+    endPiece(n);
+    return out;
+}
+
+QString TSqlConsole::MultipleStatementsMessage(int count) {
+    return QStringLiteral("Запрос не выполнен: в тексте несколько SQL-выражений (%1), а консоль "
+                          "выполняет одно выражение за раз. Оставьте в запросе одно выражение "
+                          "или разнесите выражения по вкладкам.")
+        .arg(count);
+}
 
 void TSqlConsole::AttachReestr(Platform::TADOConnection &c, const QString &reestrFile) {
     if (c.Driver() != Platform::TDbDriver::SQLite || reestrFile.isEmpty())
@@ -128,11 +284,23 @@ void TSqlConsole::ShowServerDetail(Platform::TADOConnection &c, const QString &d
                   detailTable);
 }
 
-TConsoleResult TSqlConsole::Run(Platform::TADOConnection &c, const QString &sql) {
+TConsoleResult TSqlConsole::Run(Platform::TADOConnection &c, const QString &typed) {
     TConsoleResult r;
-    if (sql.trimmed().isEmpty())
+    if (typed.trimmed().isEmpty())
         return r;
     c.Prepare();
+    // A server runs every statement of a text it is given, SQLite refuses more than one:
+    // neither is let run, and a lone statement runs without the blanks and comments after it.
+    bool backslash = false;
+    if (c.Driver() == Platform::TDbDriver::PostgreSQL) {
+        QSqlQuery q(c.Database());
+        if (q.exec(QStringLiteral("show standard_conforming_strings")) && q.next())
+            backslash = q.value(0).toString() != QLatin1String("on");
+    }
+    const QStringList statements = Statements(c.Driver(), typed, backslash);
+    if (statements.size() > 1)
+        Platform::RaiseDbError(MultipleStatementsMessage(int(statements.size())));
+    const QString sql = statements.isEmpty() ? typed : statements.first();
     {
         QSqlQuery q(c.Database());
         q.setForwardOnly(true);

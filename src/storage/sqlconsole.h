@@ -61,8 +61,17 @@ public:
     // for this connection, as it names the first chosen detail of a local database.
     static void ShowServerDetail(Platform::TADOConnection &c, const QString &detailTable);
     // Runs one statement as typed; a failure raises the database's error (EDbError). An
-    // empty text runs nothing and changes no rows.
+    // empty text runs nothing and changes no rows. A text of several statements is refused
+    // (EDbError, MultipleStatementsMessage) before any of them runs.
     static TConsoleResult Run(Platform::TADOConnection &c, const QString &sql);
+    // The statements of a text, as the backend splits it at ";" outside string literals,
+    // quoted names, comments, dollar quotes (PostgreSQL), parentheses and trigger or atomic
+    // bodies; each without its ";", pieces of nothing but blanks and comments left out.
+    // backslashEscapes: a backslash escapes a quote in every string literal (PostgreSQL
+    // without standard_conforming_strings), not only in E'...'.
+    static QStringList Statements(Platform::TDbDriver driver, const QString &sql,
+                                  bool backslashEscapes = false);
+    static QString MultipleStatementsMessage(int count);
     // Writes a new value of cell (row, col) of the result back into the column's table, with
     // bound values, keyed by the row's values of that table's key and guarded by the value it
     // showed; exactly one row must change, else it raises and the result is left as it was.

@@ -7,6 +7,7 @@
 #include "platform/ini/memini.h"
 #include "platform/rtl/exception.h"
 #include "shell/sqltool.h"
+#include "storage/sqlconsole.h"
 #include "testkit/dialoganswerer.h"
 
 #include <QCheckBox>
@@ -215,6 +216,19 @@ TEST_F(Console, FailingStatementShowsItsErrorAndChangesShowTheirCount) {
     EXPECT_EQ(Counter(), "Получено записей: ");
     w->PageControl()->setCurrentIndex(0);
     EXPECT_EQ(Counter(), "Изменено записей: 0");
+}
+
+// Several statements in one text run none and say so in Russian.
+TEST_F(Console, SeveralStatementsAreRefusedInOneBox) {
+    Run("select 1; drop table Detail");
+    ASSERT_EQ(dialogs.Log().size(), 1);
+    EXPECT_EQ(dialogs.Log().at(0).text, Korimo::Storage::TSqlConsole::MultipleStatementsMessage(2));
+    EXPECT_TRUE(Shown().isEmpty());
+    EXPECT_EQ(LoadKit::Env::Rows(env.DetailFile("Январь"), "select count(*) from Detail"),
+              QStringList({"2"}));
+    Run("select count(*) from Detail; -- the first detail");
+    EXPECT_EQ(Shown(), QStringList({"1|2"}));
+    EXPECT_EQ(dialogs.Log().size(), 1);
 }
 
 TEST_F(Console, EditsOfOneKeyedTableAreWrittenBack) {

@@ -283,7 +283,8 @@ TEST_P(ServerCheckTest, TablesInASchemaNamedReestrSurviveStarts) {
         bool searchPathFirst;     // the database's search_path then starts with reestr
         const char *beforeStarts; // statements after the tables, before the first start
         const char *betweenStarts;
-        bool views; // Reestr.reestr_Phones is the program's view
+        bool views;                    // Reestr.reestr_Phones is the program's view
+        const char *comment = nullptr; // the schema's comment after the starts, when given
     };
     const char *userTable = "create table Reestr.mine (a integer); insert into Reestr.mine "
                             "values (1);";
@@ -292,6 +293,11 @@ TEST_P(ServerCheckTest, TablesInASchemaNamedReestrSurviveStarts) {
     const Case cases[] = {
         {"a user's schema", userSchema, false, "", "", false},
         {"a user's schema first in the search path", userSchema, true, "", "", false},
+        {"a user's empty schema", "create schema Reestr;", false, "", "", false, "NULL"},
+        {"a user's empty schema with a comment",
+         "create schema Reestr; comment on schema Reestr is 'моя';", false, "", "", false, "моя"},
+        {"a user's view of another name", "", false,
+         "create schema reestr; create view reestr.reestr_phones as select 1 as a;", "", false},
         {"the program's schema with a user's table", "", false, "", userTable, true},
         {"views of an earlier start", "", false,
          "create schema reestr; create view reestr.reestr_phones as select PhoneNum10 from "
@@ -332,6 +338,11 @@ TEST_P(ServerCheckTest, TablesInASchemaNamedReestrSurviveStarts) {
             QByteArray(c.betweenStarts).contains("mine")) {
             EXPECT_EQ(RowsOf(reestr, QStringLiteral("select a from Reestr.mine")),
                       QStringList{QStringLiteral("1")});
+        }
+        if (c.comment) {
+            EXPECT_EQ(RowsOf(reestr, QStringLiteral("select obj_description(oid, 'pg_namespace') "
+                                                    "from pg_namespace where nspname = 'reestr'")),
+                      QStringList{QString::fromUtf8(c.comment)});
         }
         const QStringList marked =
             RowsOf(reestr, QStringLiteral("select c.relname from pg_class c join pg_namespace n on "
@@ -450,4 +461,60 @@ TEST_P(ServerUpgradeTest, TheOnlyDetailTakesEveryOldRow) {
               (QStringList{"Март", "Март"}));
     EXPECT_EQ(Rows(QStringLiteral("select DetName from Customer_213")), QStringList{"Март"});
     EXPECT_TRUE(TUpgradeLog::Lines().isEmpty()) << TUpgradeLog::Lines().join('\n').toStdString();
+}
+
+// The details of a database are its tables made with the call columns: a table of the user's,
+// a table of some of the columns, a view and the registry's tables are none.
+TEST_P(ReestrUpgradeTest, DetailsAreTheTablesOfTheCallColumns) {
+    using Korimo::Storage::TServerDetails;
+    Korimo::Storage::TSchema::EnsureReestrTables(Reestr);
+    Korimo::Storage::TSchema::CreateDetailTable(Reestr, QStringLiteral("Март"));
+    const QString detail = IsServer() ? QStringLiteral("Март") : QStringLiteral("Detail");
+    Reestr.ExecuteScript(QStringLiteral("create table mine (a integer);"
+                                        "create table calls (PhoneNum varchar(10), CallDateTime "
+                                        "varchar(14), Duration integer);"
+                                        "create view seen as select * from %1;")
+                             .arg(Reestr.QuoteIdentifier(detail)));
+    EXPECT_EQ(TServerDetails::Names(Reestr), QStringList{detail});
+}
+
+// Details made while Duration was a 32-bit column hold 2^31 seconds after the upgrade and
+// keep their rows; a table that is no detail is left as it is, and a detail a view of the
+// user's reads keeps its column, which the log says, the start going on.
+TEST_P(ServerUpgradeTest, OlderDetailsGetA64BitDuration) {
+    QString older = Korimo::Storage::TSchema::Script(QStringLiteral("create_detail_sql"),
+                                                     Platform::TDbDriver::PostgreSQL);
+    ASSERT_TRUE(older.contains(QStringLiteral("Duration bigint")));
+    older.replace(QStringLiteral("Duration bigint"), QStringLiteral("Duration integer"));
+    for (const QString &name : {QStringLiteral("Март"), QStringLiteral("Viewed")})
+        Reestr.ExecuteScript(
+            QString(older).replace(QStringLiteral("<%TABLE%>"), Reestr.QuoteIdentifier(name)));
+    Reestr.Execute(QStringLiteral("create view mine_calls as select Duration from \"Viewed\""));
+    Reestr.ExecuteScript(QStringLiteral(
+        "insert into \"Март\" (PhoneNum, CallDateTime, Duration) values ('9161112233', "
+        "'20260301100000', 100);"
+        "create table mine (Duration integer);"));
+    const auto durationType = [&](const QString &table) {
+        for (const Platform::TDbColumnInfo &c : Reestr.ColumnInfo(table))
+            if (c.Name.compare(QLatin1String("Duration"), Qt::CaseInsensitive) == 0)
+                return c.Type;
+        return QString();
+    };
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        TUpgradeLog log;
+        TReestrUpgrade::Upgrade(Reestr);
+        EXPECT_EQ(durationType(QStringLiteral("Март")), QStringLiteral("bigint"));
+        EXPECT_EQ(durationType(QStringLiteral("mine")), QStringLiteral("integer"));
+        EXPECT_EQ(durationType(QStringLiteral("Viewed")), QStringLiteral("integer"));
+        ASSERT_EQ(TUpgradeLog::Lines().size(), 1) << TUpgradeLog::Lines().join('\n').toStdString();
+        EXPECT_TRUE(TUpgradeLog::Lines().first().startsWith(
+            QStringLiteral("Детализация \"Viewed\": продолжительность осталась 32-битной")))
+            << TUpgradeLog::Lines().first().toStdString();
+    }
+    Reestr.Execute(QStringLiteral("insert into \"Март\" (PhoneNum, CallDateTime, Duration) values "
+                                  "('9161112233', '20260302100000', ?)"),
+                   {qint64(1) << 31});
+    EXPECT_EQ(Rows(QStringLiteral("select sum(Duration), max(Duration), count(*) from \"Март\"")),
+              QStringList{QStringLiteral("2147483748|2147483648|2")});
 }

@@ -219,3 +219,90 @@ TEST_P(SqlConsoleTest, JoinedResultWritesEachColumnToItsOwnTableByItsKey) {
     EXPECT_EQ(Column(QStringLiteral("select count(*) from Reestr.reestr_Phones")),
               QStringList{"1"});
 }
+
+// A text of several statements runs none of them, on both backends, with a Russian message;
+// one statement followed by ";", blanks or comments runs.
+TEST_P(SqlConsoleTest, SeveralStatementsAreRefusedBeforeAnyRuns) {
+    const QString drop = QStringLiteral("select 1; drop table %1").arg(Table);
+    try {
+        TSqlConsole::Run(C, drop);
+        FAIL() << "no error";
+    } catch (const Platform::EDbError &e) {
+        EXPECT_EQ(e.Message(), TSqlConsole::MultipleStatementsMessage(2));
+    }
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)), QStringList{"3"});
+    EXPECT_THROW(TSqlConsole::Run(C, QStringLiteral("update %1 set Cost = 7; update %1 set "
+                                                    "Cost = 8")
+                                         .arg(Table)),
+                 Platform::EDbError);
+    EXPECT_EQ(Column(QStringLiteral("select distinct Cost from %1").arg(Table)),
+              QStringList{"1.5"});
+
+    for (const char *one : {"select 1;", "select 1; -- done", "select 1 /* ; */ ;\r\n;  ",
+                            "-- first\r\nselect ';'"}) {
+        SCOPED_TRACE(one);
+        const QStringList v = Column(QString::fromUtf8(one));
+        EXPECT_TRUE(v == QStringList{"1"} || v == QStringList{";"}) << v.join(' ').toStdString();
+    }
+    EXPECT_EQ(TSqlConsole::MultipleStatementsMessage(2),
+              QStringLiteral("Запрос не выполнен: в тексте несколько SQL-выражений (2), а консоль "
+                             "выполняет одно выражение за раз. Оставьте в запросе одно выражение "
+                             "или разнесите выражения по вкладкам."));
+}
+
+// Where a text splits into statements: ";" inside literals, quoted names, comments, dollar
+// quotes, parentheses and trigger or atomic bodies separates nothing.
+TEST(SqlConsoleStatements, SplitAtSeparatorsOutsideQuotesAndBodies) {
+    using Platform::TDbDriver;
+    struct Case {
+        const char *name;
+        const char *sql;
+        int sqlite, pg; // statements on each backend
+        bool backslash = false;
+    };
+    const Case cases[] = {
+        {"one", "select 1", 1, 1},
+        {"trailing separators and comments", " select 1 ;; -- x;\n /* y; */ ; ", 1, 1},
+        {"nothing but comments", "-- a; b\n/* c; */", 0, 0},
+        {"two", "select 1; drop table reestr_Phones", 2, 2},
+        {"three, no blanks", "select 1;select 2;select 3", 3, 3},
+        {"string", "select 'a;b'", 1, 1},
+        {"doubled quote", "select 'it''s; fine'; select 2", 2, 2},
+        {"quoted name", "select 1 as \"a;\"\"b\"", 1, 1},
+        {"line comment", "select 1 -- ; drop\n", 1, 1},
+        {"block comment", "select /* ; */ 1", 1, 1},
+        // PostgreSQL nests block comments: the ";" is still inside.
+        {"nested comment", "select /* /* */ ; select 2 */ 1", 2, 1},
+        {"dollar quote", "select $$a;b$$", 2, 1},
+        {"tagged dollar quote", "select $f$ $$; $f$; select 2", 3, 2},
+        {"dollar parameter is no quote", "select $1; select $2", 2, 2},
+        {"dollar in a name is no quote", "select a$$b; select 2", 2, 2},
+        {"escape string", "select E'\\''; drop table t; select 'x'", 1, 3},
+        {"backslashes escape everywhere", "select 'x\\''; drop table t; select ''", 1, 3, true},
+        {"backticks and brackets on SQLite", "select `a;b`, [c;d]", 1, 3},
+        {"trigger body",
+         "create trigger t after insert on a begin update b set c = case "
+         "when 1 then 2 end; delete from b; end; select 1",
+         2, 4},
+        {"atomic body",
+         "create function f() returns int language sql begin atomic select 1; "
+         "end; select 2",
+         3, 2},
+        {"transaction words", "begin; select 1; end", 3, 3},
+        {"rule actions in parentheses",
+         "create rule r as on insert to a do also (insert into b "
+         "values (1); insert into c values (2)); select 1",
+         2, 2},
+        {"unbalanced parenthesis", "select 1); select 2", 2, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString sql = QString::fromUtf8(c.sql);
+        EXPECT_EQ(TSqlConsole::Statements(TDbDriver::SQLite, sql, c.backslash).size(), c.sqlite);
+        EXPECT_EQ(TSqlConsole::Statements(TDbDriver::PostgreSQL, sql, c.backslash).size(), c.pg);
+    }
+    EXPECT_EQ(
+        TSqlConsole::Statements(TDbDriver::PostgreSQL,
+                                QStringLiteral("-- x\nselect 'a;' ; /* y */ select 2 ;")),
+        (QStringList{QStringLiteral("-- x\nselect 'a;'"), QStringLiteral("/* y */ select 2")}));
+}
