@@ -910,3 +910,33 @@ TEST_P(LoadBackendTest, FileThatDeliversNothingIsSaidOnce) {
     EXPECT_EQ(Child<QLabel>(w, "lblBaseCallsCount")->text(), QStringLiteral("1"));
     delete w;
 }
+
+// A load whose files leave nothing in the detail the catalogue created for it removes that
+// detail again, storage and catalogue row, and says so in one box; the detail opened before
+// the load is shown again.
+TEST_P(LoadBackendTest, DetailALoadCreatedAndLeftEmptyIsRemoved) {
+    TestKit::FixtureDir dir;
+    const QString empty =
+        dir.WriteText(QStringLiteral("empty.html"), QString(), Platform::TextEncoding::Utf8);
+    CreateDetail(QStringLiteral("Прежняя"));
+    Load(QStringLiteral("Прежняя"),
+         {Rec(QStringLiteral("9160000009"), QStringLiteral("20200101000000"),
+              QStringLiteral("CALL"), 10000)});
+    const auto loader = std::make_shared<TNotingFarEastLoader>();
+    TfrmLoadDetails *self = nullptr;
+    TfrmLoadDetails *w = FarEastWindow(Context(), loader, &self);
+    LoadIntoNewDetail(w, dialogs, {empty}, QStringLiteral("Пустая"));
+
+    EXPECT_EQ(dialogs.MessageTexts(),
+              (QStringList{TfrmLoadDetails::NothingFoundText(
+                               empty, QStringLiteral("Мегафон: Дальний Восток")),
+                           QStringLiteral("В детализацию \"Пустая\" ничего не загружено: "
+                                          "созданная для этой загрузки, она удалена.")}));
+    EXPECT_FALSE(DetailExists(QStringLiteral("Пустая")));
+    EXPECT_TRUE(DetailExists(QStringLiteral("Прежняя")));
+    EXPECT_EQ(Base.CurrentDetailNames(), QStringList{QStringLiteral("Прежняя")});
+    EXPECT_EQ(Child<QLabel>(w, "lblBaseCallsCount")->text(), QStringLiteral("1"));
+    for (const QString &row : Catalogue())
+        EXPECT_FALSE(row.startsWith(QStringLiteral("Пустая|"))) << row.toStdString();
+    delete w;
+}
