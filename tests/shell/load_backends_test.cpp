@@ -419,6 +419,11 @@ TEST_P(LoadBackendTest, RaisingReaderEndsTheLoadKeepingTheRowsStored) {
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0].contains(QStringLiteral("Ошибка загрузки."))) << texts[0].toStdString();
     EXPECT_TRUE(texts[0].contains(QStringLiteral("строка 5:"))) << texts[0].toStdString();
+    // The reader's error about its file is a load-error box naming it, not an unexpected error.
+    EXPECT_FALSE(texts[0].contains(QStringLiteral("Неожиданная ошибка!")))
+        << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("Ошибка во время загрузки файла \"") + first))
+        << texts[0].toStdString();
     EXPECT_FALSE(w->Processing());
     delete w;
     EXPECT_EQ(self, nullptr);
@@ -525,6 +530,9 @@ TEST_P(LoadBackendTest, XmlReaderErrorEndsTheLoadKeepingTheStoredRows) {
         ASSERT_FALSE(dialogs.Log().isEmpty()) << c.name;
         EXPECT_TRUE(dialogs.Log().last().text.contains(QStringLiteral("Ошибка загрузки.")))
             << c.name << ": " << dialogs.Log().last().text.toStdString();
+        EXPECT_FALSE(dialogs.Log().last().text.contains(QStringLiteral("Неожиданная ошибка!")))
+            << c.name << ": " << dialogs.Log().last().text.toStdString();
+        EXPECT_TRUE(dialogs.Log().last().text.contains(first)) << c.name;
         EXPECT_FALSE(w->Processing()) << c.name;
         delete self;
         Base.SetConnectionString({detail});
