@@ -25,6 +25,10 @@ Platform::TValueMatrix ExcelMatrix::LoadMatrixFromExcel(const QString &FileName,
         result = data.Matrix(LastCol);
         if (result.Rows() < LastRow)
             result = Platform::TValueMatrix(LastRow, LastCol);
+    } catch (const Platform::EExcelError &e) {
+        // The workbook reader's words on the file (not a workbook, damaged, protected) follow.
+        throw TxException(QStringLiteral("Ошибка при загрузке матрицы из файла Excel"),
+                          {QStringLiteral("{BA97FC75-BACC-4A57-8CB6-EAF2E262B3CD}")}, e);
     } catch (...) {
         throw TxException(QStringLiteral("Ошибка при загрузке матрицы из файла Excel"),
                           {QStringLiteral("{BA97FC75-BACC-4A57-8CB6-EAF2E262B3CD}")});

@@ -16,7 +16,7 @@ public:
     // (despite its name, the exact last column), else the sheet's last used column. Both are
     // set to the matrix bounds on return. .xls, .xlsx and XML Spreadsheet 2003 are read,
     // recognised by content. Any failure raises TxException "Ошибка при загрузке матрицы из
-    // файла Excel" without the cause.
+    // файла Excel", followed by what the workbook reader found wrong with the file.
     static Platform::TValueMatrix LoadMatrixFromExcel(const QString &FileName, int &LastRow,
                                                       int &LastCol, int UseExactLastRow, int Sheet);
 };

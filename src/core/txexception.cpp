@@ -56,13 +56,18 @@ TxException TxException::CreateFmt(const QString &msg, const QList<Rtl::TVarRec>
 void TxException::Compose(const QString &msg, const QStringList &guids,
                           const std::exception *inner) {
     QString m = msg;
+    FOwnText = msg;
     if (inner) {
         QString t;
         if (auto *tx = dynamic_cast<const TxException *>(inner)) {
             FGUIDs += tx->GUIDs();
             t = tx->Message();
+            FCauseTexts << tx->OwnText() << tx->CauseTexts();
+            FCausedByFault = tx->CausedByFault();
         } else {
             t = ForeignText(*inner);
+            FCauseTexts << Rtl::ExceptionMessage(*inner);
+            FCausedByFault = IsProgramFault(*inner);
         }
         m = m.isEmpty() ? t : m + CRLF + t;
     }
@@ -71,6 +76,15 @@ void TxException::Compose(const QString &msg, const QStringList &guids,
     const QString guid = guids.value(0);
     FGUIDs += guid;
     SetMessage(guid + CRLF + m);
+}
+
+bool TxException::IsProgramFault(const std::exception &e) {
+    return !dynamic_cast<const Rtl::Exception *>(&e) ||
+           dynamic_cast<const Rtl::EDatabaseError *>(&e) ||
+           dynamic_cast<const Rtl::EOutOfMemory *>(&e) ||
+           dynamic_cast<const Rtl::EListError *>(&e) ||
+           dynamic_cast<const Rtl::ERangeError *>(&e) ||
+           dynamic_cast<const Rtl::EArgumentException *>(&e);
 }
 
 QString TxException::BadGuidMessage() {

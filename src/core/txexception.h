@@ -30,6 +30,17 @@ public:
 
     // Those of a wrapped TxException first, in their order, then this exception's own.
     const QStringList &GUIDs() const { return FGUIDs; }
+    // The text given to this exception, without its GUID and its cause's message.
+    const QString &OwnText() const { return FOwnText; }
+    // The texts of its causes, outermost first: a wrapped TxException's own text and causes,
+    // or the message of another exception.
+    const QStringList &CauseTexts() const { return FCauseTexts; }
+    // Whether a cause, however deep, was a fault of the program or its storage (see
+    // IsProgramFault) rather than the program's words on its input.
+    bool CausedByFault() const { return FCausedByFault; }
+    // A database error, lack of memory, a list index or range, a bad argument, or an exception
+    // from outside the run-time family.
+    static bool IsProgramFault(const std::exception &e);
 
     // The message appended when the GUID argument is not exactly one GUID text.
     static QString BadGuidMessage();
@@ -50,6 +61,9 @@ private:
     void Compose(const QString &msg, const QStringList &guids, const std::exception *inner);
 
     QStringList FGUIDs;
+    QString FOwnText;
+    QStringList FCauseTexts;
+    bool FCausedByFault = false;
 };
 
 } // namespace Korimo::Classes::Exceptions

@@ -136,4 +136,14 @@ void TCustomMySaxErrorHandler::Report(Platform::TSaxErrorKind kind, const QStrin
                              TMySaxReader::ParseErrorCaption);
 }
 
+void TCustomMySaxErrorHandler::ReportFault(Platform::TSaxErrorKind kind, Platform::TXmlFault fault,
+                                           const QString &message, int line, int column) {
+    if (fault == Platform::TXmlFault::Other || kind == Platform::TSaxErrorKind::Warning) {
+        Report(kind, message, line, column);
+        return;
+    }
+    // The place stands in the box's own lines already.
+    Report(kind, Platform::EXmlError::Text(fault, message, 0, 0), line, column);
+}
+
 } // namespace Korimo::Classes::MySaxReader

@@ -139,6 +139,10 @@ public:
 
     void Report(Platform::TSaxErrorKind kind, const QString &message, int line,
                 int column) override;
+    // A parser's error of the document: its message says first in Russian what is wrong (empty,
+    // cut short, not XML) and where, then the parser's own text.
+    void ReportFault(Platform::TSaxErrorKind kind, Platform::TXmlFault fault,
+                     const QString &message, int line, int column) override;
 
 private:
     TMySaxReader::TErrorHandler FErrorHandler;

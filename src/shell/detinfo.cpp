@@ -426,10 +426,12 @@ void TfrmOpenDetailDialog::bnSelectClick() {
         return;
     const QString name = ASG->Cells(colName, row);
     if (FLoadNewDetail) {
+        FChosenDetail = FCreated.contains(name) ? TChosenDetail::Created : TChosenDetail::Listed;
         if (!ASG->Cells(colPeriod, row).isEmpty()) {
             switch (TfrmDetailExistsMessage::Ask(this)) {
             case TfrmDetailExistsMessage::mrRecreate:
                 RecreateDetailStorage(name);
+                FChosenDetail = TChosenDetail::Recreated;
                 break;
             case TfrmDetailExistsMessage::mrAppend:
                 break;
@@ -550,6 +552,7 @@ void TfrmOpenDetailDialog::bnCreateClick() {
     if (name.isEmpty() || !AcceptName(name, QStringLiteral("Ошибка создания детализации")))
         return;
     CreateDetailStorage(name);
+    FCreated << name;
     const int row = ASG->RowCount();
     ASG->SetRowCount(row + 1);
     ASG->SetCells(colName, row, name);
@@ -577,6 +580,8 @@ void TfrmOpenDetailDialog::bnRenameClick() {
         return;
     RenameDetailStorage(oldName, name);
     FFiles.remove(oldName);
+    if (FCreated.removeAll(oldName))
+        FCreated << name;
     ASG->SetCells(colName, row, name);
     UpdateButtons();
 }
@@ -593,6 +598,7 @@ void TfrmOpenDetailDialog::bnDeleteClick() {
         return;
     DeleteDetailStorage(name);
     FFiles.remove(name);
+    FCreated.removeAll(name);
     if (FButtonRow >= 0) {
         ASG->RemoveButton(colComment, FButtonRow);
         FButtonRow = -1;
@@ -644,6 +650,12 @@ void TfrmOpenDetailDialog::DeleteDetailStorage(const QString &name) {
         throw TxException(QStringLiteral("Не удается удалить детализацию!"),
                           {QStringLiteral("{D8D8214B-578C-4986-8561-75C999DD41CA}")});
     RemoveSideFiles(file);
+}
+
+void TfrmOpenDetailDialog::RemoveDetail(const QString &name) {
+    DeleteDetailStorage(name);
+    TfrmOpenDetailDialog_DM(FDM)->ADOConnectionReestr->Execute(
+        QStringLiteral("delete from reestr_DetInfo where DetName=?"), {name});
 }
 
 void TfrmOpenDetailDialog::RenameDetailStorage(const QString &oldName, const QString &newName) {

@@ -46,6 +46,13 @@ public:
     bool Execute(const QString &ACaption, bool LoadNewDetail, QStringList &DetailNames);
     const QStringList &DetailNames() const { return FDetailNames; }
 
+    // What the detail chosen for a new load was: listed before the dialog opened and kept,
+    // created in the dialog ("Создать"), or listed and created anew ("Создать заново").
+    enum class TChosenDetail { Listed, Created, Recreated };
+    TChosenDetail ChosenDetail() const { return FChosenDetail; }
+    // Deletes a detail and its catalogue row, as "Удалить" does without asking.
+    void RemoveDetail(const QString &name);
+
     // Appends a row for a detail name (an extension is removed) with its catalogue data.
     void AddDetailToList(const QString &DetName);
 
@@ -113,6 +120,9 @@ private:
     QStringList FPreselection;
     QHash<QString, QString> FFiles;
     int FButtonRow = -1;
+    // The details created in this dialog, under their current names.
+    QStringList FCreated;
+    TChosenDetail FChosenDetail = TChosenDetail::Listed;
 };
 
 } // namespace Korimo::Forms::OpenDetail

@@ -7,6 +7,7 @@
 #include "core/version.h"
 #include "forms/formmethods.h"
 #include "forms/progress.h"
+#include "import/loaderrors.h"
 #include "platform/db/connection.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/ini/memini.h"
@@ -131,9 +132,12 @@ public:
     bool Paused = false;
     bool Spoke = false;
     bool Cancelled = false;
+    // The reader showed an error box: its file failed.
+    bool Failed = false;
 
     Platform::MsgResult Message(const Platform::MessageRequest &request) override {
         Spoke = Spoke || !Paused;
+        Failed = Failed || (!Paused && request.icon == Platform::MsgIcon::Error);
         return Previous()->Message(request);
     }
     std::optional<QString> Input(const Platform::InputRequest &request) override {
@@ -648,12 +652,15 @@ void TfrmLoadDetails::bnChooseAndLoadClick() {
         if (!ChooseDetailFiles(files))
             return;
         QStringList names;
+        const QStringList before = FBase->CurrentDetailNames();
+        auto chosen = OpenDetail::TfrmOpenDetailDialog::TChosenDetail::Listed;
         {
             OpenDetail::TfrmOpenDetailDialog dlg(this, FContext);
             if (!dlg.Execute(
                     QStringLiteral("Выбор детализации в которую будет произведена загрузка"), true,
                     names))
                 return;
+            chosen = dlg.ChosenDetail();
             FBase->SetConnectionString(names);
         }
         CommonMethods::wait(50);
@@ -669,9 +676,26 @@ void TfrmLoadDetails::bnChooseAndLoadClick() {
             throw;
         }
         EndLoad();
+        using TChosen = OpenDetail::TfrmOpenDetailDialog::TChosenDetail;
+        const bool nothing = FReceiver->RowsAppended() == 0;
+        const bool incomplete =
+            FLoadEnd.StoppedAt >= 0 || !FLoadEnd.Failed.isEmpty() || !FLoadEnd.Raised.isEmpty();
+        const QString detail = names.value(0);
+        if (nothing && chosen == TChosen::Created) {
+            // A detail made for this load that received nothing goes again.
+            OpenDetail::TfrmOpenDetailDialog(this, FContext).RemoveDetail(detail);
+            if (!before.isEmpty() && !before.contains(detail)) {
+                FBase->SetConnectionString(before);
+                ShowDetailStatistics(before);
+            }
+            ShowLoadEnd(files, detail, true, false);
+            return;
+        }
         TDetailStatistics loaded;
         const bool known = names.size() == 1 && FReceiver->LoadStatistics(loaded);
         ShowDetailStatistics(names, known ? &loaded : nullptr);
+        if (incomplete)
+            ShowLoadEnd(files, detail, false, nothing && chosen == TChosen::Recreated);
     } catch (const std::exception &e) {
         throw TxException(QStringLiteral("Ошибка загрузки."),
                           {QStringLiteral("{53DFECF9-D2A1-4D95-B08A-4139BF9C6A80}")}, e);
@@ -718,8 +742,10 @@ void TfrmLoadDetails::RunLoader(const QStringList &Files) {
                              [receiver](const Korimo::Types::TCallRec *rec, int percent) {
                                  receiver->OnLoadCallBack(rec, percent);
                              });
+    FLoadEnd = TLoadEnd();
     const int n = int(Files.size());
-    for (int i = 0; i < n; ++i) {
+    bool raised = false;
+    for (int i = 0; i < n && !raised; ++i) {
         lblDetailsCount->setText(Rtl::Fmt(QStringLiteral("%d/%d"), i + 1, n));
         receiver->BeginFile();
         const bool going = FProcessing;
@@ -731,8 +757,20 @@ void TfrmLoadDetails::RunLoader(const QStringList &Files) {
         } forget{FReaderDialogs};
         try {
             loader->LoadDetail(Files[i]);
-        } catch (...) {
+        } catch (const std::exception &e) {
             // What the file delivered before its error stays.
+            try {
+                receiver->EndFile();
+            } catch (...) {
+            }
+            // An error the reader raised about its file ends the load with a load-error box;
+            // any other is the program's and goes on up.
+            if (!Loaders::LoadErrors::IsFileError(e))
+                throw;
+            FLoadEnd.Raised = Loaders::LoadErrors::FileErrorText(Files[i], e);
+            raised = true;
+            continue;
+        } catch (...) {
             try {
                 receiver->EndFile();
             } catch (...) {
@@ -741,6 +779,8 @@ void TfrmLoadDetails::RunLoader(const QStringList &Files) {
         }
         receiver->EndFile();
         FReaderDialogs = nullptr;
+        if (reader.Failed)
+            FLoadEnd.Failed << Files[i];
         if (reader.Cancelled && receiver->RecordsInFile() == 0) {
             // The user cancelled the reader's own choice of a file: the load stops there.
             FProcessing = false;
@@ -748,13 +788,52 @@ void TfrmLoadDetails::RunLoader(const QStringList &Files) {
             Platform::Dialogs::Warning(NothingFoundText(Files[i], loader->GetLoaderName()),
                                        QStringLiteral("Загрузка детализации"), this);
         }
+        if (going && !FProcessing)
+            FLoadEnd.StoppedAt = i;
     }
     receiver->ShowFinalValues();
-    if (FProcessing) {
+    if (FProcessing && !raised) {
         receiver->OnLoadCallBack(nullptr, 100);
         lblTimerLeft->setText(QStringLiteral("00:00"));
     }
     FProcessing = false;
+}
+
+void TfrmLoadDetails::ShowLoadEnd(const QStringList &Files, const QString &Detail, bool Removed,
+                                  bool KeptEmpty) {
+    const auto name = [](const QString &file) {
+        return QStringLiteral("\"") + Rtl::OutsideText(QFileInfo(file).fileName()) +
+               QStringLiteral("\"");
+    };
+    QStringList lines;
+    // The error that ended the load first, under the load's own heading.
+    if (!FLoadEnd.Raised.isEmpty())
+        lines << QStringLiteral("Ошибка загрузки.") << FLoadEnd.Raised << QString();
+    if (FLoadEnd.StoppedAt >= 0)
+        lines << Rtl::Fmt(QStringLiteral("Загрузка остановлена на файле %s (%d из %d)."),
+                          name(Files.value(FLoadEnd.StoppedAt)), FLoadEnd.StoppedAt + 1,
+                          int(Files.size()));
+    for (const QString &f : FLoadEnd.Failed)
+        lines << QStringLiteral("Файл ") + name(f) + QStringLiteral(" загружен с ошибкой.");
+    const QString detail = QStringLiteral("\"") + Rtl::OutsideText(Detail) + QStringLiteral("\"");
+    if (Removed)
+        lines << QStringLiteral("В детализацию ") + detail +
+                     QStringLiteral(" ничего не загружено: созданная для этой загрузки, она "
+                                    "удалена.");
+    else if (KeptEmpty)
+        lines << QStringLiteral("В детализацию ") + detail +
+                     QStringLiteral(" ничего не загружено: она создана заново перед загрузкой и "
+                                    "остаётся пустой.");
+    else
+        lines << QStringLiteral("В детализации ") + detail +
+                     QStringLiteral(" сохранено вызовов этой загрузки: ") +
+                     TRecordReceiver::CountText(FReceiver->TotalCallsCount()) +
+                     QStringLiteral(". Детализация неполная: загружено не всё.");
+    const QString text = lines.join(QStringLiteral("\r\n"));
+    if (FLoadEnd.Failed.isEmpty() && FLoadEnd.Raised.isEmpty())
+        Platform::Dialogs::Warning(text, QStringLiteral("Загрузка детализации"), this);
+    else
+        Platform::Dialogs::Error(text, QStringLiteral("Загрузка детализации"), this);
 }
 
 QString TfrmLoadDetails::NothingFoundText(const QString &FileName, const QString &LoaderName) {

@@ -80,6 +80,15 @@ public:
     static void FormatMillisecondsLabel(QLabel *Label, qint64 Milliseconds);
     // The box after a file from which the reader delivered nothing and said nothing.
     static QString NothingFoundText(const QString &FileName, const QString &LoaderName);
+    // How a load ended: the file it was stopped in (0-based; -1: not stopped), the files whose
+    // reader showed an error box, and the load-error text of an error a reader raised about
+    // its file (the load ended there).
+    struct TLoadEnd {
+        int StoppedAt = -1;
+        QStringList Failed;
+        QString Raised;
+    };
+    const TLoadEnd &LastLoadEnd() const { return FLoadEnd; }
     // Known: the statistics a load gathered while writing (see TRecordReceiver); none reads
     // them from the chosen details.
     void ShowDetailStatistics(const QStringList &DetailNames,
@@ -156,6 +165,10 @@ private:
     void SetLoadButton(bool stop);
     // After a load, also after an error: priority, timer, the time labels and the buttons.
     void EndLoad();
+    // After a stop or a failed file, or when a detail created for the load received nothing:
+    // the one box that says what was kept. Removed: the detail was removed again; KeptEmpty:
+    // it was created anew and stays empty.
+    void ShowLoadEnd(const QStringList &Files, const QString &Detail, bool Removed, bool KeptEmpty);
     void UpdateReportButton();
     void SetPickerRange(const QDate &min, const QDate &max);
     Korimo::DataModules::DatBaseConnections::TfrmDM *DM() const;
@@ -182,6 +195,7 @@ private:
     // The dialogs of the reader while it reads a file (see RunLoader), null between files.
     class TReaderDialogs;
     TReaderDialogs *FReaderDialogs = nullptr;
+    TLoadEnd FLoadEnd;
 };
 
 } // namespace Korimo::Forms::LoadDetails

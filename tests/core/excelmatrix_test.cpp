@@ -152,14 +152,17 @@ TEST(ExcelMatrix, EveryFailureIsTheMatrixError) {
     struct Case {
         QString file;
         int sheet;
+        QString cause; // what the workbook reader says of the file, after the matrix's text
     };
     const std::vector<Case> cases = {
-        {dir.filePath(QStringLiteral("missing.xls")), 1},
-        {cut, 1},
-        {text, 1},
-        {Fixtures + QStringLiteral("protected.xls"), 1},
-        {Fixtures + QStringLiteral("basic.xls"), 3},
-        {Fixtures + QStringLiteral("basic.xls"), 0},
+        {dir.filePath(QStringLiteral("missing.xls")), 1,
+         QStringLiteral("Файл не найден: ") + dir.filePath(QStringLiteral("missing.xls"))},
+        {cut, 1, QStringLiteral("Книга Excel повреждена или не полностью записана: cut.xls")},
+        {text, 1, QStringLiteral("Файл не является книгой Excel: text.xls")},
+        {Fixtures + QStringLiteral("protected.xls"), 1,
+         QStringLiteral("Книга Excel защищена паролем: protected.xls")},
+        {Fixtures + QStringLiteral("basic.xls"), 3, QStringLiteral("В книге ")},
+        {Fixtures + QStringLiteral("basic.xls"), 0, QStringLiteral("В книге ")},
     };
     RecordedProgress progress;
     for (const Case &c : cases) {
@@ -168,9 +171,9 @@ TEST(ExcelMatrix, EveryFailureIsTheMatrixError) {
             ExcelMatrix::LoadMatrixFromExcel(c.file, lastRow, lastCol, -1, c.sheet);
             ADD_FAILURE() << "no error for " << c.file.toStdString();
         } catch (const TxException &e) {
-            EXPECT_EQ(e.Message(),
-                      MatrixGuid + QStringLiteral("\r\nОшибка при загрузке матрицы из файла Excel"))
-                << c.file.toStdString();
+            const QString head =
+                MatrixGuid + QStringLiteral("\r\nОшибка при загрузке матрицы из файла Excel\r\n");
+            EXPECT_TRUE(e.Message().startsWith(head + c.cause)) << e.Message().toStdString();
             EXPECT_EQ(e.GUIDs(), QStringList{MatrixGuid});
         }
     }

@@ -419,6 +419,11 @@ TEST_P(LoadBackendTest, RaisingReaderEndsTheLoadKeepingTheRowsStored) {
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0].contains(QStringLiteral("Ошибка загрузки."))) << texts[0].toStdString();
     EXPECT_TRUE(texts[0].contains(QStringLiteral("строка 5:"))) << texts[0].toStdString();
+    // The reader's error about its file is a load-error box naming it, not an unexpected error.
+    EXPECT_FALSE(texts[0].contains(QStringLiteral("Неожиданная ошибка!")))
+        << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("Ошибка во время загрузки файла \"") + first))
+        << texts[0].toStdString();
     EXPECT_FALSE(w->Processing());
     delete w;
     EXPECT_EQ(self, nullptr);
@@ -525,6 +530,9 @@ TEST_P(LoadBackendTest, XmlReaderErrorEndsTheLoadKeepingTheStoredRows) {
         ASSERT_FALSE(dialogs.Log().isEmpty()) << c.name;
         EXPECT_TRUE(dialogs.Log().last().text.contains(QStringLiteral("Ошибка загрузки.")))
             << c.name << ": " << dialogs.Log().last().text.toStdString();
+        EXPECT_FALSE(dialogs.Log().last().text.contains(QStringLiteral("Неожиданная ошибка!")))
+            << c.name << ": " << dialogs.Log().last().text.toStdString();
+        EXPECT_TRUE(dialogs.Log().last().text.contains(first)) << c.name;
         EXPECT_FALSE(w->Processing()) << c.name;
         delete self;
         Base.SetConnectionString({detail});
@@ -908,5 +916,35 @@ TEST_P(LoadBackendTest, FileThatDeliversNothingIsSaidOnce) {
                              "найдено ни одного вызова или начисления: возможно, выбран не тот "
                              "формат."));
     EXPECT_EQ(Child<QLabel>(w, "lblBaseCallsCount")->text(), QStringLiteral("1"));
+    delete w;
+}
+
+// A load whose files leave nothing in the detail the catalogue created for it removes that
+// detail again, storage and catalogue row, and says so in one box; the detail opened before
+// the load is shown again.
+TEST_P(LoadBackendTest, DetailALoadCreatedAndLeftEmptyIsRemoved) {
+    TestKit::FixtureDir dir;
+    const QString empty =
+        dir.WriteText(QStringLiteral("empty.html"), QString(), Platform::TextEncoding::Utf8);
+    CreateDetail(QStringLiteral("Прежняя"));
+    Load(QStringLiteral("Прежняя"),
+         {Rec(QStringLiteral("9160000009"), QStringLiteral("20200101000000"),
+              QStringLiteral("CALL"), 10000)});
+    const auto loader = std::make_shared<TNotingFarEastLoader>();
+    TfrmLoadDetails *self = nullptr;
+    TfrmLoadDetails *w = FarEastWindow(Context(), loader, &self);
+    LoadIntoNewDetail(w, dialogs, {empty}, QStringLiteral("Пустая"));
+
+    EXPECT_EQ(dialogs.MessageTexts(),
+              (QStringList{TfrmLoadDetails::NothingFoundText(
+                               empty, QStringLiteral("Мегафон: Дальний Восток")),
+                           QStringLiteral("В детализацию \"Пустая\" ничего не загружено: "
+                                          "созданная для этой загрузки, она удалена.")}));
+    EXPECT_FALSE(DetailExists(QStringLiteral("Пустая")));
+    EXPECT_TRUE(DetailExists(QStringLiteral("Прежняя")));
+    EXPECT_EQ(Base.CurrentDetailNames(), QStringList{QStringLiteral("Прежняя")});
+    EXPECT_EQ(Child<QLabel>(w, "lblBaseCallsCount")->text(), QStringLiteral("1"));
+    for (const QString &row : Catalogue())
+        EXPECT_FALSE(row.startsWith(QStringLiteral("Пустая|"))) << row.toStdString();
     delete w;
 }

@@ -120,15 +120,23 @@ public:
     }
     QMap<QString, QList<Korimo::Types::TCallRec>> Files;
     std::function<void(int file, int record)> OnRecord;
-    // Raises after this many records of a file (-1: never).
+    // Raises after this many records of a file (-1: never): Raise when set, else an exception
+    // from outside the run-time.
     int ThrowAfter = -1;
+    std::function<void(const QString &file)> Raise;
+    // Runs before the file's records (a reader's own box, say).
+    std::function<void(const QString &file)> OnFile;
     QStringList Calls;
 
     void LoadDetail(const QString &FileName) override {
         const int file = int(Calls.size());
         Calls << FileName;
+        if (OnFile)
+            OnFile(FileName);
         const QList<Korimo::Types::TCallRec> recs = Files.value(FileName);
         for (int i = 0; i < recs.size() && IsProcessing(); ++i) {
+            if (i == ThrowAfter && Raise)
+                Raise(FileName);
             if (i == ThrowAfter)
                 throw std::runtime_error("reader failure");
             FCallRec = recs[i];

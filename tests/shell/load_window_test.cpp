@@ -1,6 +1,8 @@
 // The load window driven with a fake reader over several files.
 
+#include "core/txexception.h"
 #include "load_kit.h"
+#include "platform/dialogs/dialogs.h"
 #include "scripting/pascalplugin.h"
 #include "shell/detinfo.h"
 #include "shell/loaddetails.h"
@@ -9,6 +11,7 @@
 #include "testkit/formanswerer.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -87,8 +90,12 @@ TEST_F(WindowFixture, EscapeDuringALoadAsksAndStops) {
         }
     };
     LoadButton()->click();
-    EXPECT_EQ(dialogs.MessageTexts(),
-              QStringList{QStringLiteral("Остановить загрузку детализаций?")});
+    EXPECT_EQ(
+        dialogs.MessageTexts(),
+        (QStringList{QStringLiteral("Остановить загрузку детализаций?"),
+                     QStringLiteral("Загрузка остановлена на файле \"june.tst\" (1 из 1).\r\n"
+                                    "В детализации \"Осень\" сохранено вызовов этой "
+                                    "загрузки: 1. Детализация неполная: загружено не всё.")}));
     EXPECT_EQ(Detail(QStringLiteral("Осень"), QStringLiteral("PhoneNum")).size(), 1);
     EXPECT_FALSE(w->Processing());
 }
@@ -131,8 +138,13 @@ TEST_F(WindowFixture, StopDuringSecondFileKeepsWhatWasDelivered) {
 
     EXPECT_TRUE(closeRefused);
     EXPECT_EQ(dialogs.Pending(), 0);
-    EXPECT_EQ(dialogs.MessageTexts(),
-              QStringList{QStringLiteral("Остановить загрузку детализаций?")});
+    // After the stop one box says what was kept.
+    EXPECT_EQ(
+        dialogs.MessageTexts(),
+        (QStringList{QStringLiteral("Остановить загрузку детализаций?"),
+                     QStringLiteral("Загрузка остановлена на файле \"july.tst\" (2 из 3).\r\n"
+                                    "В детализации \"Лето\" сохранено вызовов этой "
+                                    "загрузки: 4. Детализация неполная: загружено не всё.")}));
     // The third file is still handed to the reader, which returns at once.
     EXPECT_EQ(fake->Calls, (QStringList{f1, f2, f3}));
     EXPECT_EQ(
@@ -190,6 +202,140 @@ TEST_F(WindowFixture, ReaderErrorKeepsRowsAddedToExistingDetail) {
                            QStringLiteral("20200202000000")}));
     EXPECT_FALSE(w->Processing());
     EXPECT_TRUE(Child<QGroupBox>(w, "gbOpenDetail")->isEnabled());
+}
+
+// An error the reader raises about its file is a load-error box naming the file, its reason
+// said once, with what the load kept; the next file is not read.
+TEST_F(WindowFixture, ReaderErrorAboutItsFileIsALoadErrorBox) {
+    env.CreateDetail(QStringLiteral("Старая"));
+    env.AddDetailRows(QStringLiteral("Старая"),
+                      {{"9160000009", "20200101000000", "x", "CALL", "1"}});
+    const QString f = QStringLiteral("/bills/bad.tst"), next = QStringLiteral("/bills/next.tst");
+    for (int i = 0; i < 4; ++i)
+        fake->Files[f] << Rec(QStringLiteral("9160000001"),
+                              QStringLiteral("2020020") + QString::number(i + 1) +
+                                  QStringLiteral("000000"),
+                              QStringLiteral("CALL"), 10000);
+    fake->Files[next] = fake->Files[f];
+    fake->ThrowAfter = 2;
+    fake->Raise = [](const QString &file) {
+        using Korimo::Classes::Exceptions::TxException;
+        const TxException inner(
+            QStringLiteral("Нераспознан формат детализации: Каждая строка вызова должна "
+                           "содержать 15 или 28 или 29 полей!"),
+            {QStringLiteral("{9AC7906E-7A6C-4C56-A002-F9648D5028D8}")});
+        throw TxException::CreateFmt(
+            QStringLiteral("Ошибка во время загрузки файла \"%s\".\r\nСообщение: %s"),
+            {file, inner.Message()}, {QStringLiteral("{0B6F4C1E-2D3A-4B5C-9E8F-7A6B5C4D3E2F}")},
+            &inner);
+    };
+    dialogs.AnswerOpen({f, next});
+    dialogs.AnswerMessage(MsgResult::No); // "Добавить"
+    CatalogueScript script([](TfrmOpenDetailDialog &d) {
+        d.ASG->SetCurrentCell(1, 1);
+        d.bnSelectClick();
+        return d.result();
+    });
+    LoadButton()->click();
+
+    ASSERT_EQ(dialogs.Log().size(), 3);
+    EXPECT_EQ(dialogs.Log()[2].icon, Platform::MsgIcon::Error);
+    EXPECT_EQ(dialogs.Log()[2].text,
+              QStringLiteral("Ошибка загрузки.\r\nОшибка во время загрузки файла "
+                             "\"/bills/bad.tst\".\r\nСообщение: Нераспознан формат детализации: "
+                             "Каждая строка вызова должна содержать 15 или 28 или 29 полей!\r\n\r\n"
+                             "В детализации \"Старая\" сохранено вызовов этой загрузки: 2. "
+                             "Детализация неполная: загружено не всё."));
+    EXPECT_EQ(fake->Calls, QStringList{f});
+    EXPECT_EQ(Detail(QStringLiteral("Старая"), QStringLiteral("CallDateTime")).size(), 3);
+    // The statistics of the detail are shown as after a stop.
+    EXPECT_EQ(Child<QLabel>(w, "lblBaseCallsCount")->text(), QStringLiteral("3"));
+    EXPECT_FALSE(w->Processing());
+}
+
+// A load that leaves nothing in the detail it created removes that detail again and says so;
+// a detail created anew ("Создать заново") stays, empty, and the box says that.
+TEST_F(WindowFixture, DetailThatReceivedNothingIsRemovedOrSaidEmpty) {
+    struct Case {
+        const char *name;
+        bool recreate;
+        bool readerBox; // the reader shows its error box; else it finds nothing
+        QStringList texts;
+        bool kept;
+    };
+    const QString f = QStringLiteral("/bills/wrong.tst");
+    const QString nothing = TfrmLoadDetails::NothingFoundText(f, QStringLiteral("Тестовый формат"));
+    const QString readerBox = QStringLiteral("Ошибка во время загрузки файла");
+    const QList<Case> cases = {
+        {"created, the reader's error",
+         false,
+         true,
+         {readerBox, QStringLiteral("Файл \"wrong.tst\" загружен с ошибкой.\r\nВ детализацию "
+                                    "\"Новая\" ничего не загружено: созданная для этой загрузки, "
+                                    "она удалена.")},
+         false},
+        {"created, nothing found",
+         false,
+         false,
+         {nothing, QStringLiteral("В детализацию \"Новая\" ничего не загружено: созданная для этой "
+                                  "загрузки, она удалена.")},
+         false},
+        {"created anew, the reader's error",
+         true,
+         true,
+         {readerBox, QStringLiteral("Файл \"wrong.tst\" загружен с ошибкой.\r\nВ детализацию "
+                                    "\"Новая\" ничего не загружено: она создана заново перед "
+                                    "загрузкой и остаётся пустой.")},
+         true},
+    };
+    for (const Case &c : cases) {
+        dialogs.Clear();
+        if (c.recreate) {
+            env.CreateDetail(QStringLiteral("Новая"));
+            env.AddDetailRows(QStringLiteral("Новая"),
+                              {{"9160000009", "20200101000000", "x", "CALL", "1"}});
+            LoadKit::Env::Exec(Korimo::Classes::TBase::ReestrFileName(env.BaseDir),
+                               QStringLiteral("insert into reestr_DetInfo (DetName, PeriodBegin, "
+                                              "PeriodEnd, PhonesCount, CallsCount) values "
+                                              "('Новая', '20200101', '20200101', 1, 1)"));
+        }
+        fake->OnFile = [&c, &readerBox](const QString &) {
+            if (c.readerBox)
+                Platform::Dialogs::Error(readerBox, QStringLiteral("Ошибка"));
+        };
+        dialogs.AnswerOpen({f});
+        if (c.recreate)
+            dialogs.AnswerMessage(MsgResult::Yes); // "Создать заново"
+        else
+            dialogs.AnswerInput(QStringLiteral("Новая"));
+        CatalogueScript script([&c](TfrmOpenDetailDialog &d) {
+            if (c.recreate)
+                d.ASG->SetCurrentCell(1, 1);
+            else
+                d.bnCreateClick();
+            d.bnSelectClick();
+            return d.result();
+        });
+        LoadButton()->click();
+
+        QStringList texts = dialogs.MessageTexts();
+        if (c.recreate)
+            texts.removeFirst(); // the question before the import
+        EXPECT_EQ(texts, c.texts) << c.name;
+        env.DM->ADOConnectionDetail->Close();
+        EXPECT_EQ(QFileInfo::exists(env.DetailFile(QStringLiteral("Новая"))), c.kept) << c.name;
+        if (c.kept) {
+            EXPECT_TRUE(Detail(QStringLiteral("Новая"), QStringLiteral("PhoneNum")).isEmpty());
+        }
+        EXPECT_FALSE(w->Processing()) << c.name;
+        EXPECT_EQ(LoadButton()->text(), QStringLiteral("Выбрать файлы детализаций и загрузить"));
+        if (c.kept) {
+            env.DM->ADOConnectionReestr->Close();
+            QFile::remove(env.DetailFile(QStringLiteral("Новая")));
+            LoadKit::Env::Exec(Korimo::Classes::TBase::ReestrFileName(env.BaseDir),
+                               QStringLiteral("delete from reestr_DetInfo"));
+        }
+    }
 }
 
 TEST_F(WindowFixture, CancelledFileDialogChangesNothing) {
@@ -364,9 +510,14 @@ TEST(LoadWindowPlugin, CancelledPluginDialogStopsTheLoad) {
     });
     Child<QPushButton>(w, "bnChooseAndLoad")->click();
     EXPECT_EQ(dialogs.Pending(), 0);
-    ASSERT_EQ(dialogs.Log().size(), 3);
+    ASSERT_EQ(dialogs.Log().size(), 4);
     EXPECT_EQ(dialogs.Log().at(2).caption, QStringLiteral("Выбор плагина"));
-    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+    // The detail made for the load received nothing: it is removed, and one box says so.
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Загрузка остановлена на файле \"a.txt\" (1 из 2).\r\n"
+                                         "В детализацию \"Плагин\" ничего не загружено: "
+                                         "созданная для этой загрузки, она удалена.")});
+    EXPECT_FALSE(QFileInfo::exists(env.DetailFile(QStringLiteral("Плагин"))));
     EXPECT_EQ(Child<QProgressBar>(w, "pbLoadProgress")->value(), 0);
     EXPECT_FALSE(w->Processing());
     EXPECT_EQ(Child<QPushButton>(w, "bnChooseAndLoad")->text(),

@@ -8,8 +8,8 @@
 namespace Platform {
 
 // Raised by the workbook reader and writer: a file that is no workbook, truncated, protected,
-// or that cannot be written.
-RTL_EXCEPTION_CLASS(EExcelError, Rtl::Exception)
+// or that cannot be written. Its message is worded for the user.
+RTL_EXCEPTION_CLASS(EExcelError, Rtl::EOwnError)
 
 // The largest sheet of the workbooks we write (.xlsx).
 constexpr int ExcelMaxRows = 1048576;
