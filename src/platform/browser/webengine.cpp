@@ -44,9 +44,10 @@ QStringList ModuleCandidates() {
                       QDir::cleanPath(exeDir + QStringLiteral("/../") +
                                       QStringLiteral(TARVEXA_WEBENGINE_INSTALL_DIR) +
                                       QLatin1Char('/') + ModuleFileName())};
-#ifdef TARVEXA_WEBENGINE_BUILD_DIR
-    files << QDir(QStringLiteral(TARVEXA_WEBENGINE_BUILD_DIR)).filePath(ModuleFileName());
-#endif
+    // Tests and benches of the build run from other folders of it.
+    const QString buildRoot = QDir::cleanPath(QStringLiteral(TARVEXA_BUILD_ROOT));
+    if (QDir::cleanPath(exeDir).startsWith(buildRoot + QLatin1Char('/')))
+        files << QDir(QStringLiteral(TARVEXA_WEBENGINE_BUILD_DIR)).filePath(ModuleFileName());
     files.removeDuplicates();
     return files;
 }

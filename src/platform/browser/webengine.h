@@ -15,7 +15,7 @@ namespace Platform::WebEngine {
 // The module's file name.
 QString ModuleFileName();
 // Where the module is looked for, in order: beside the executable, the installed library
-// folder, the build's folder.
+// folder, and for an executable inside the build folder the build's module.
 QStringList ModuleCandidates();
 
 // Whether the engine must be started without its sandbox: as root it refuses to start with
