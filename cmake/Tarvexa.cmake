@@ -44,11 +44,13 @@ function(tarvexa_test name)
     TARVEXA_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     TARVEXA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   if(ARG_ENVIRONMENT_MODIFICATION)
+    # First: the discovered tests' properties are written one list element after another, so
+    # what follows the environment's two entries is not read as given.
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" TIMEOUT 600
-                 ENVIRONMENT_MODIFICATION "${ARG_ENVIRONMENT_MODIFICATION}")
+      PROPERTIES ENVIRONMENT_MODIFICATION "${ARG_ENVIRONMENT_MODIFICATION}"
+                 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" TIMEOUT 600)
   else()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
