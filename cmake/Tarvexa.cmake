@@ -18,10 +18,11 @@ function(tarvexa_library name)
   endif()
 endfunction()
 
-# tarvexa_test(<name> DIR <folder> [DEPS <targets>...])
-# One GoogleTest executable of every .cpp under <folder>, run headless through ctest.
+# tarvexa_test(<name> DIR <folder> [DEPS <targets>...] [ENVIRONMENT_MODIFICATION <changes>...])
+# One GoogleTest executable of every .cpp under <folder>, run headless through ctest; the
+# changes (ctest's ENVIRONMENT_MODIFICATION, "VAR=op:value") apply to its tests alone.
 function(tarvexa_test name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;ENVIRONMENT_MODIFICATION" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h ${ARG_DIR}/*.qrc)
   set(_cpp ${_src})
   list(FILTER _cpp INCLUDE REGEX "\\.cpp$")
@@ -42,10 +43,20 @@ function(tarvexa_test name)
   target_compile_definitions(${name} PRIVATE
     TARVEXA_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     TARVEXA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" TIMEOUT 600)
+  if(ARG_ENVIRONMENT_MODIFICATION)
+    # First: the discovered tests' properties are written one list element after another, so
+    # what follows the environment's two entries is not read as given.
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT_MODIFICATION "${ARG_ENVIRONMENT_MODIFICATION}"
+                 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" TIMEOUT 600)
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" TIMEOUT 600)
+  endif()
 endfunction()
 
 # Sources of one test program compiled together (unity build): a name at file scope, also in an

@@ -10,6 +10,7 @@
 #include "forms/formmethods.h"
 #include "forms/progress.h"
 #include "forms/setup.h"
+#include "platform/browser/webengine.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/ini/memini.h"
 #include "platform/os/programregistry.h"
@@ -444,6 +445,17 @@ QUrl TfrmMain::AbcdefLookupUrl(const QString &PhoneNumber) {
 void TfrmMain::OpenAbcdefBrowser(const QString &PhoneNumber) {
     using InnerBrowser::frmInnerBrowser;
     if (!frmInnerBrowser) {
+        // The web engine is loaded with the first lookup window; without it there is none.
+        QString error;
+        if (!Platform::WebEngine::Load(&error)) {
+            Platform::Dialogs::Error(
+                QStringLiteral("Не удалось загрузить встроенный браузер, поэтому окно "
+                               "определения оператора и региона по номеру не открыто.\n\n"
+                               "Причина: %1.")
+                    .arg(error),
+                QStringLiteral("Информация по номеру телефона"), this);
+            return;
+        }
         frmInnerBrowser = new InnerBrowser::TfrmInnerBrowser(this, QStringLiteral("AbcdefBrowser"));
     } else {
         if (frmInnerBrowser->isMinimized())

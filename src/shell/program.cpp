@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace Korimo::Program {
 
@@ -73,6 +74,9 @@ int Run() {
         return 0;
     }
     TProgram program;
+    // A start timed from outside ends as soon as the main window is shown.
+    if (qEnvironmentVariableIsSet("TARVEXA_QUIT_WHEN_SHOWN"))
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     return QApplication::exec();
 }
 

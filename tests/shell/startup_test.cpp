@@ -1,4 +1,4 @@
-#include "browser_kit.h"
+#include "testkit/browser_kit.h"
 
 #include "analysis/abcdefdecoder.h"
 #include "core/commonmethods.h"
@@ -6,6 +6,7 @@
 #include "core/txexception.h"
 #include "forms/desktoplook.h"
 #include "forms/setup.h"
+#include "platform/browser/webengine.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/dialogs/dialogs.h"
@@ -628,6 +629,39 @@ TEST_F(Startup, NumberLookupCommandFollowsTheMailingAndOpensOneLookupWindow) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !first && !frmInnerBrowser; }, 10000));
     p.Main()->OpenAbcdefBrowser(QString());
     EXPECT_TRUE(frmInnerBrowser);
+}
+
+// Whether this process has mapped a library whose file name holds part.
+static bool MapsLibrary(const char *part) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(part);
+}
+
+TEST_F(Startup, StartLoadsNoWebEngineAndALookupWithoutItsModuleSaysWhyAndOpensNoWindow) {
+    const char *engineLibraries[] = {"libQt6WebEngineCore", "libQt6Quick", "libQt6Qml"};
+    QList<const char *> notYetLoaded;
+    for (const char *lib : engineLibraries)
+        if (!MapsLibrary(lib))
+            notYetLoaded << lib;
+    TestKit::ScriptedDialogs dialogs;
+    TProgram p(FWork.path());
+    ASSERT_TRUE(WaitSecondStage(p, dialogs));
+    for (const char *lib : notYetLoaded)
+        EXPECT_FALSE(MapsLibrary(lib)) << lib << " loaded by the start";
+
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(Platform::WebEngine::ModuleFileName());
+    Platform::WebEngine::SetModuleCandidates({missing});
+    p.Main()->OpenAbcdefBrowser(QStringLiteral("9161234567"));
+    Platform::WebEngine::SetModuleCandidates({});
+    EXPECT_FALSE(Korimo::Forms::InnerBrowser::frmInnerBrowser);
+    ASSERT_EQ(dialogs.Log().size(), 1);
+    const auto &box = dialogs.Log().at(0);
+    EXPECT_EQ(box.icon, Platform::MsgIcon::Error);
+    EXPECT_EQ(box.caption, QStringLiteral("Информация по номеру телефона"));
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Не удалось загрузить встроенный браузер")) &&
+                box.text.contains(missing))
+        << box.text.toStdString();
 }
 
 TEST_F(Startup, ClosingTheMainWindowEndsTheMessageLoop) {

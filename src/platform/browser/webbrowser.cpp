@@ -1,15 +1,16 @@
 #include "platform/browser/webbrowser.h"
 
+#include "platform/browser/webengine.h"
+#include "platform/browser/webview.h"
+
 #include <QVBoxLayout>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 namespace Platform {
 
 class TWebBrowser::TPrivate {
 public:
-    QWebEngineView *View = nullptr;
+    // Null when the engine module could not be loaded.
+    IWebView *View = nullptr;
     // Stop was called; the engine ends the load on its own time.
     bool Stopped = false;
     int Progress = 0;
@@ -23,61 +24,73 @@ public:
 TWebBrowser::TWebBrowser(QWidget *parent) : QWidget(parent), d(std::make_unique<TPrivate>()) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    d->View = new QWebEngineView(this);
-    layout->addWidget(d->View);
-    setFocusProxy(d->View);
+    if (!WebEngine::Load())
+        return;
 
-    QWebEnginePage *page = d->View->page();
-    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
-        switch (info.status()) {
-        case QWebEngineLoadingInfo::LoadStartedStatus:
+    TWebViewEvents events;
+    events.Loading = [this](TWebLoadStatus status, const QUrl &url) {
+        switch (status) {
+        case TWebLoadStatus::Started:
             d->Stopped = false;
             d->Progress = 0;
-            d->LoadText = QStringLiteral("Открывается страница ") +
-                          info.url().toDisplayString(QUrl::RemoveUserInfo);
+            d->LoadText =
+                QStringLiteral("Открывается страница ") + url.toDisplayString(QUrl::RemoveUserInfo);
             Q_EMIT StatusTextChange(d->StatusText());
             Q_EMIT ProgressChange(0, 100);
             break;
-        case QWebEngineLoadingInfo::LoadSucceededStatus:
+        case TWebLoadStatus::Succeeded:
             d->LoadText = QStringLiteral("Готово");
             Q_EMIT StatusTextChange(d->StatusText());
-            Q_EMIT DocumentComplete(info.url(), true);
+            Q_EMIT DocumentComplete(url, true);
             break;
-        case QWebEngineLoadingInfo::LoadStoppedStatus:
-        case QWebEngineLoadingInfo::LoadFailedStatus:
+        case TWebLoadStatus::Stopped:
+        case TWebLoadStatus::Failed:
             if (!d->Stopped)
                 d->LoadText = QStringLiteral("Страница не загружена");
             Q_EMIT StatusTextChange(d->StatusText());
-            Q_EMIT DocumentComplete(info.url(), false);
+            Q_EMIT DocumentComplete(url, false);
             break;
         }
-    });
-    connect(d->View, &QWebEngineView::loadProgress, this, [this](int progress) {
+    };
+    events.Progress = [this](int progress) {
         d->Progress = progress;
         Q_EMIT ProgressChange(progress, 100);
-    });
-    connect(d->View, &QWebEngineView::titleChanged, this,
-            [this](const QString &title) { Q_EMIT TitleChange(title); });
-    connect(page, &QWebEnginePage::linkHovered, this, [this](const QString &url) {
+    };
+    events.TitleChanged = [this](const QString &title) { Q_EMIT TitleChange(title); };
+    events.LinkHovered = [this](const QString &url) {
         d->HoveredLink = url;
         Q_EMIT StatusTextChange(d->StatusText());
-    });
+    };
+    d->View = WebEngine::CreateWebView()(this, events);
+    layout->addWidget(d->View->Widget());
+    setFocusProxy(d->View->Widget());
 }
 
-TWebBrowser::~TWebBrowser() = default;
+TWebBrowser::~TWebBrowser() {
+    // The view goes while what it reports to is still here.
+    if (d->View)
+        delete d->View->Widget();
+}
+
+bool TWebBrowser::HasView() const {
+    return d->View != nullptr;
+}
 
 void TWebBrowser::Navigate(const QUrl &Url) {
     d->HoveredLink.clear();
-    d->View->load(Url);
+    if (d->View)
+        d->View->Load(Url);
 }
 
 void TWebBrowser::LoadBlank() {
-    d->View->setUrl(QUrl(QStringLiteral("about:blank")));
+    if (d->View)
+        d->View->Load(QUrl(QStringLiteral("about:blank")));
 }
 
 void TWebBrowser::Stop() {
     const bool busy = Busy();
-    d->View->stop();
+    if (d->View)
+        d->View->Stop();
     if (busy) {
         d->Stopped = true;
         d->LoadText = QStringLiteral("Загрузка остановлена");
@@ -86,7 +99,7 @@ void TWebBrowser::Stop() {
 }
 
 bool TWebBrowser::Busy() const {
-    return !d->Stopped && d->View->page()->isLoading();
+    return d->View && !d->Stopped && d->View->Loading();
 }
 
 QString TWebBrowser::StatusText() const {
@@ -94,11 +107,11 @@ QString TWebBrowser::StatusText() const {
 }
 
 QString TWebBrowser::Title() const {
-    return d->View->title();
+    return d->View ? d->View->Title() : QString();
 }
 
 QUrl TWebBrowser::LocationURL() const {
-    return d->View->url();
+    return d->View ? d->View->Url() : QUrl();
 }
 
 int TWebBrowser::Progress() const {

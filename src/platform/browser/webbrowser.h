@@ -1,7 +1,8 @@
 #pragma once
 
 // An embedded web view: navigation, stop, the status text, the load progress and the page's
-// title. The web engine stays inside this unit, so that including the header costs nothing.
+// title. The web engine lives in a module of its own (webengine.h), loaded with the first view;
+// without it the widget stays empty and loads nothing.
 
 #include <QString>
 #include <QUrl>
@@ -14,8 +15,12 @@ namespace Platform {
 class TWebBrowser : public QWidget {
     Q_OBJECT
 public:
+    // Loads the web engine module if it is not yet loaded.
     explicit TWebBrowser(QWidget *parent = nullptr);
     ~TWebBrowser() override;
+
+    // The engine's view was made (the module was loaded).
+    bool HasView() const;
 
     // Loads the address as given.
     void Navigate(const QUrl &Url);

@@ -11,15 +11,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include <unistd.h>
-
 namespace BrowserKit {
 
-// Before the first web view: the engine's sandbox does not start as root, and a headless
-// machine has no GPU.
+// Before the first web view: a headless machine has no GPU. (As root the browser layer itself
+// starts the engine without its sandbox.)
 inline void PrepareWebEngine() {
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-proxy-server");
 }

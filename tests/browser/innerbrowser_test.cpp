@@ -1,7 +1,7 @@
 // The number lookup window over pages of a server of the test's own: title, status text and
 // address line, its place in the settings file and the stop on closing.
 
-#include "browser_kit.h"
+#include "testkit/browser_kit.h"
 
 #include "core/globals.h"
 #include "platform/browser/webbrowser.h"
