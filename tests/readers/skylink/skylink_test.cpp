@@ -242,7 +242,8 @@ TEST(SkylinkReaders, UralVolumesReadAlikeUnderEitherSeparator) {
         {"12,5кб", 12800}, {"1,5КБ", 1536}, {"0,25kb", 256}, {"12.5кб", 12800},
         {"2KB", 2048},     {"-5кб", -1},    {"1,5,3кб", -1}, {"кб", -1},
     };
-    const QString file = SkylinkFixtures + QStringLiteral("ural_txt/quantities_and_the_last_line.txt");
+    const QString file =
+        SkylinkFixtures + QStringLiteral("ural_txt/quantities_and_the_last_line.txt");
     Rtl::TFormatSettings &format = Rtl::FormatSettings();
     const QChar kept = format.DecimalSeparator;
     QList<QStringList> loads;
