@@ -202,6 +202,39 @@ TEST(AbcDefPlanGenerator, EachRegionHasOneSpelling) {
     }
 }
 
+// The package's Russian names of Moscow's codes come crosswise (495 the region, 496 the city):
+// the plan names 495 and 499 the city and 496 and 498 the region; a longer prefix keeps its town.
+TEST(AbcDefPlanGenerator, MoscowCodesNameTheCityAndTheRegion) {
+    const TGenerated g =
+        TGeneratorRun(Registry("916;0;999;1000;МТС;Тверская обл.;1\r\n"), "{}",
+                      "{'7495': {'ru': 'Московская обл.'}, '7496': {'ru': 'г. Москва'}, "
+                      "'7498': {'ru': 'Московская обл.'}, '7499': {'ru': 'г. Москва'}, "
+                      "'749651': {'ru': 'Одинцово'}}")
+            .Finish();
+    ASSERT_EQ(g.exitCode, 0) << g.errors.toStdString();
+    TestKit::ScriptedDialogs dialogs;
+    TAbcDefDecoder decoder(true, g.text);
+    ASSERT_TRUE(dialogs.Log().isEmpty()) << dialogs.MessageTexts().join('\n').toStdString();
+    struct Case {
+        const char *number;
+        const char *region;
+        const char *town;
+    };
+    const Case cases[] = {
+        {"4950000000", "г. Москва", ""},       {"4959999999", "г. Москва", ""},
+        {"4991234567", "г. Москва", ""},       {"4960000000", "Московская обл.", ""},
+        {"4965099999", "Московская обл.", ""}, {"4965100000", "Московская обл.", "Одинцово"},
+        {"4981234567", "Московская обл.", ""},
+    };
+    for (const Case &c : cases) {
+        TOperatorRegion r;
+        ASSERT_TRUE(decoder.GetRegionOperatorByPhoneNum(QString::fromLatin1(c.number), r))
+            << c.number;
+        EXPECT_EQ(r.Reg_Oblast, QString::fromUtf8(c.region)) << c.number;
+        EXPECT_EQ(r.Reg_Town, QString::fromUtf8(c.town)) << c.number;
+    }
+}
+
 // A malformed registry line stops the generator with the file and line named; no plan is
 // written.
 TEST(AbcDefPlanGenerator, MalformedRegistryLineIsAnError) {

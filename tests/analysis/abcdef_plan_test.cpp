@@ -42,7 +42,7 @@ TEST(AbcDefEmbeddedPlan, LoadsAndNamesMoscowAndMobileNumbers) {
     const TOperatorRegionIcon moscow = op("84991234567");
     EXPECT_EQ(moscow.Region, QStringLiteral("г. Москва"));
     EXPECT_FALSE(moscow.IsServiceOrShort);
-    EXPECT_TRUE(op("+74951234567").Region.startsWith(QStringLiteral("Московская")));
+    EXPECT_EQ(op("+74951234567").Region, QStringLiteral("г. Москва"));
     EXPECT_EQ(op("88121234567").Region, QStringLiteral("г. Санкт-Петербург"));
 
     const TOperatorRegionIcon bee = op("89031234567");
@@ -56,6 +56,33 @@ TEST(AbcDefEmbeddedPlan, LoadsAndNamesMoscowAndMobileNumbers) {
     EXPECT_EQ(mts.icon, QStringLiteral("oper_mts"));
 
     TAbcDefDecoder::SetRunDecoder(nullptr);
+}
+
+// Moscow's city codes 495 and 499 name the city, 496 and 498 the region around it, in the
+// spellings the plan gives both elsewhere.
+TEST(AbcDefEmbeddedPlan, MoscowCityAndRegionCodes) {
+    TestKit::ScriptedDialogs dialogs;
+    TAbcDefDecoder decoder(true);
+    ASSERT_TRUE(dialogs.Log().isEmpty()) << dialogs.MessageTexts().join('\n').toStdString();
+    EXPECT_TRUE(decoder.RegOblast().contains(QStringLiteral("г. Москва")));
+    EXPECT_TRUE(decoder.RegOblast().contains(QStringLiteral("Московская обл.")));
+    struct Case {
+        const char *number;
+        const char *region;
+    };
+    const Case cases[] = {
+        {"4950000000", "г. Москва"},        {"4951234567", "г. Москва"},
+        {"84959999999", "г. Москва"},       {"+74991234567", "г. Москва"},
+        {"4990000000", "г. Москва"},        {"4960000000", "Московская обл."},
+        {"74961234567", "Московская обл."}, {"84969999999", "Московская обл."},
+        {"4981234567", "Московская обл."},  {"+74989999999", "Московская обл."},
+    };
+    for (const Case &c : cases) {
+        TOperatorRegion r;
+        ASSERT_TRUE(decoder.GetRegionOperatorByPhoneNum(QString::fromLatin1(c.number), r))
+            << c.number;
+        EXPECT_EQ(r.Reg_Oblast, QString::fromUtf8(c.region)) << c.number;
+    }
 }
 
 // The mobile ranges come from the regulator's registry, operators renamed as at start-up.

@@ -536,6 +536,29 @@ TEST_P(StorageTest, RegistryInsertsAndUpdatesMoveTheChangeTime) {
     EXPECT_FALSE(Korimo::LastReestrBaseChanged.isValid());
 }
 
+// A directory text that begins with a byte-order mark is kept as it was written.
+TEST_P(StorageTest, RegistryTextsKeepALeadingByteOrderMark) {
+    const QString name = QChar(0xFEFF) + QStringLiteral("Иванов И.И.");
+    TADOConnection *c = DM.ADOConnectionReestr;
+    c->Execute(
+        QStringLiteral("insert into reestr_Phones (PhoneNum10, PhoneNum, phone_type, Alias) "
+                       "values (?, ?, ?, ?)"),
+        {QStringLiteral("9169990001"), QStringLiteral("89169990001"), QStringLiteral("S"), name});
+    EXPECT_EQ(
+        Scalar(c, QStringLiteral("select PhoneNum from reestr_Phones where Alias = ?"), {name}),
+        QStringLiteral("89169990001"));
+    EXPECT_EQ(Scalar(c,
+                     QStringLiteral("select length(Alias) from reestr_Phones where PhoneNum = ?"),
+                     {QStringLiteral("89169990001")}),
+              QString::number(name.size()));
+    // The server's Qt driver drops a first U+FEFF of the texts it reads.
+    if (!IsServer()) {
+        EXPECT_EQ(Scalar(c, QStringLiteral("select Alias from reestr_Phones where PhoneNum = ?"),
+                         {QStringLiteral("89169990001")}),
+                  name);
+    }
+}
+
 TEST_P(StorageTest, ReestrPhoneTypeMatchesTheLastDigits) {
     DM.ADOConnectionReestr->Execute(QStringLiteral(
         "insert into reestr_Phones (PhoneNum10, PhoneNum, Alias, phone_type) values "

@@ -18,6 +18,22 @@
 
 namespace Platform {
 
+namespace {
+
+// A text as the SQLite driver binds it: in UTF-16, from which SQLite takes a first U+FEFF
+// (or U+FFFE) as a byte-order mark and drops it. Such a text gets one U+FEFF in front for
+// SQLite to drop, so that it is stored as it stands.
+QVariant SqliteBound(const QVariant &value) {
+    if (value.typeId() != QMetaType::QString)
+        return value;
+    const QString text = value.toString();
+    if (text.isEmpty() || (text.front() != QChar(0xFEFF) && text.front() != QChar(0xFFFE)))
+        return value;
+    return QVariant(QChar(0xFEFF) + text);
+}
+
+} // namespace
+
 QList<QPair<QString, QString>> ParseConnectionString(const QString &s) {
     QList<QPair<QString, QString>> out;
     qsizetype i = 0;
@@ -396,10 +412,11 @@ TADOConnection::TExecResult TADOConnection::ExecStatement(QSqlQuery &q, const QS
         result = TExecResult::PrepareFailed;
     } else {
         for (const auto &[name, value] : params) {
+            const QVariant bound = server ? value : SqliteBound(value);
             if (name.isEmpty())
-                q.addBindValue(value);
+                q.addBindValue(bound);
             else
-                q.bindValue(name, value);
+                q.bindValue(name, bound);
         }
         if (!q.exec())
             result = TExecResult::ExecFailed;

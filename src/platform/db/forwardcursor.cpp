@@ -8,11 +8,24 @@
 
 #include <sqlite3.h>
 
+#include <QStringDecoder>
+
 #include <cstring>
 
 namespace Platform {
 
 namespace {
+
+// Bytes that are no ASCII decoded; a first U+FEFF is a character of the stored text, which
+// QString::fromUtf8 would drop as a byte-order mark.
+QString DecodedUtf8(const char *p, int n) {
+    if (n >= 3 && static_cast<unsigned char>(p[0]) == 0xEF &&
+        static_cast<unsigned char>(p[1]) == 0xBB && static_cast<unsigned char>(p[2]) == 0xBF) {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return decoder(QByteArrayView(p, n));
+    }
+    return QString::fromUtf8(p, n);
+}
 
 // A stored text's UTF-8 bytes as a string: ASCII (most stored texts) widened unit by unit,
 // other bytes decoded.
@@ -24,7 +37,7 @@ QString TextOfUtf8(const char *p, int n) {
     for (int i = 0; i < n; ++i) {
         const auto c = static_cast<unsigned char>(p[i]);
         if (c >= 0x80)
-            return QString::fromUtf8(p, n);
+            return DecodedUtf8(p, n);
         out[i] = c;
     }
     return text;

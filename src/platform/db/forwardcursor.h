@@ -46,7 +46,8 @@ public:
     // Index of the first column of that name (letter case ignored), -1 when none.
     int ColumnIndex(const QString &name) const;
 
-    // UTF-8 bytes as Text gives a stored text of them (QString::fromUtf8's result).
+    // UTF-8 bytes as Text gives a stored text of them (QString::fromUtf8's result, but that a
+    // first U+FEFF is kept).
     static QString Utf8Text(const char *p, int n);
 
     // Past the end every column reads as NULL.

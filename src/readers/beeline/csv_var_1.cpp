@@ -424,9 +424,10 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
             if (!kind.Internet) {
                 rec.Duration = ParseDuration(f[5]);
             } else {
-                // Megabytes to bytes; a volume past the 32 bits a record stores is refused.
+                // Megabytes to bytes; a negative volume or one past the 32 bits a record
+                // stores is refused.
                 const double bytes = Megabytes(f[14]) * 1024 * 1024;
-                if (!(bytes < 4294967296.0 && bytes > -9223372036854775808.0))
+                if (!(bytes < 4294967296.0 && bytes >= 0))
                     throw Rtl::EConvertError(
                         QStringLiteral("Неправильное значение объёма трафика: ") +
                         Rtl::OutsideText(f[14].toString()));

@@ -1217,7 +1217,9 @@ void TLoader::LoadDetail(const QString &FileName) {
             }
             // 2. A phone heading.
             if (HoldsAt(line, 0, phoneHeading)) {
-                phone = CommonMethods::GetStringParam(whole(), phoneHeading, QStringLiteral(" "))
+                // The number ends at the next blank, or at the line's end when none follows.
+                phone = CommonMethods::GetStringParam(whole() + QLatin1Char(' '), phoneHeading,
+                                                      QStringLiteral(" "))
                             .trimmed()
                             .right(10);
                 phone = ExpandSevenDigitNumber(phone);

@@ -90,13 +90,19 @@ const QString &StrToDirection(QStringView Text) {
                       {QStringLiteral("{6A1E5C93-D28B-4F47-A3E0-7B95C2D4E816}")});
 }
 
-// Kilobytes before the unit, "," read as ".", in bytes; Lower is the text lowered.
+// Kilobytes before the unit, "," read as ".", in bytes; Lower is the text lowered. The
+// number is read with the decimal point "." whatever the process-wide separator is.
 quint32 ParseTrafficVolume(QStringView Text, const QString &Lower) {
+    static const Rtl::TFormatSettings point = [] {
+        Rtl::TFormatSettings f;
+        f.DecimalSeparator = QLatin1Char('.');
+        return f;
+    }();
     const QString &lower = Lower;
     const QString number =
         lower.left(VolumeUnitAt(lower)).replace(QLatin1Char(','), QLatin1Char('.'));
     double kb = 0;
-    if (!Rtl::TryStrToFloat(number, kb) || !(kb >= 0) || kb * 1024 >= 4294967296.0)
+    if (!Rtl::TryStrToFloat(number, kb, point) || !(kb >= 0) || kb * 1024 >= 4294967296.0)
         throw TxException::CreateFmt(QStringLiteral("%s - неправильное значение \"Килобайт\""),
                                      {Rtl::OutsideText(Text)},
                                      {QStringLiteral("{D3F80B27-4C6E-4A19-95B1-E2A7C06D3F58}")});

@@ -73,6 +73,12 @@ REGION_SPELLINGS = {
     "Ханты - Мансийский - Югра АО": "Ханты-Мансийский АО - Югра",
     "Ханты-Мансийский автономный округ - Югра": "Ханты-Мансийский АО - Югра",
 }
+# Russian names the package gives a prefix wrongly, and the names the plan gives it: the
+# package has Moscow's city codes 495 and 499 and the region's 496 and 498 crosswise.
+PACKAGE_NAME_FIXES = {
+    "495": ("Московская обл.", "г. Москва"),
+    "496": ("г. Москва", "Московская обл."),
+}
 # Areas that the registry writes in place of their region.
 AREA_REGIONS = {
     "Сургутский район * г. Сургут": "Ханты-Мансийский АО - Югра",
@@ -271,6 +277,14 @@ def zone_prefixes(table):
     return result
 
 
+def fixed_names(geo):
+    """geo with the names of PACKAGE_NAME_FIXES put right where the package has them wrong."""
+    for prefix, (wrong, right) in PACKAGE_NAME_FIXES.items():
+        if geo.get(prefix) == wrong:
+            geo[prefix] = right
+    return geo
+
+
 class Indexer:
     """A list of names in order of first use with their 1-based indexes."""
 
@@ -359,7 +373,7 @@ def plan_text(carrier_table, geo_table, registry, source):
     carriers = {
         prefix: operator_name(name) for prefix, name in zone_prefixes(carrier_table).items()
     }
-    geo = zone_prefixes(geo_table)
+    geo = fixed_names(zone_prefixes(geo_table))
     ranges = registry_wins(build_ranges(carriers, geo), registry)
 
     operators = Indexer("operators")

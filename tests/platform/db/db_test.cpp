@@ -279,6 +279,44 @@ TEST_P(DbTest, BulkAppendJoinsAnOuterTransaction) {
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from t")), QStringLiteral("0"));
 }
 
+// A bound text that starts with U+FEFF or U+FFFE is stored and found as it stands, through
+// positional and named parameters alike, and SQLite's cursors read it back whole. (The
+// server's Qt driver drops a first U+FEFF of what it reads; the stored text is whole there.)
+TEST_P(DbTest, BoundTextsKeepALeadingByteOrderMark) {
+    const QChar mark(0xFEFF);
+    const QStringList texts = {
+        mark + QStringLiteral("Иванов"),
+        QString(mark),
+        QString(mark) + mark + QStringLiteral("a"),
+        QChar(0xFFFE) + QStringLiteral("b"),
+        QStringLiteral("c") + mark,
+    };
+    for (int i = 0; i < texts.size(); ++i) {
+        const QString text = texts.at(i) + QStringLiteral("!");
+        SCOPED_TRACE(i);
+        Conn->Execute(QStringLiteral("insert into t (name, n) values (?, ?)"), {texts.at(i), i});
+        TADOQuery ins(Conn.get());
+        ins.SetSQL(QStringLiteral("update t set name = :name where n = :n"));
+        ins.SetParameter(QStringLiteral("name"), text);
+        ins.SetParameter(QStringLiteral("n"), i);
+        EXPECT_EQ(ins.ExecSQL(), 1);
+        TADOQuery q(Conn.get());
+        q.SetSQL(QStringLiteral("select name, length(name), n from t where name = ?"));
+        q.AddParameter(text);
+        q.Open();
+        ASSERT_FALSE(q.Eof());
+        EXPECT_EQ(q.Fields(1).AsInteger(), text.size());
+        EXPECT_EQ(q.Fields(2).AsInteger(), i);
+        // U+FFFE is no character: only its length is told.
+        if (IsServer() || i == 3)
+            continue;
+        EXPECT_EQ(q.Fields(0).AsString(), text);
+        TForwardCursor cur(Conn.get(), QStringLiteral("select name from t where n = ?"), {i});
+        ASSERT_FALSE(cur.Eof());
+        EXPECT_EQ(cur.Text(0), text);
+    }
+}
+
 TEST_P(DbTest, BulkAppendStoresTextsAsTheyWereSet) {
     // Texts are encoded per column and reused while they repeat; every row keeps its own value.
     Conn->ExecuteScript(QStringLiteral("create table u (k integer, name text)"));

@@ -231,6 +231,50 @@ TEST(SkylinkReaders, UralPlainVolumesReadAsTheGeneralReading) {
     format.DecimalSeparator = kept;
 }
 
+// A volume with "," or "." before its unit is read the same under either process-wide decimal
+// separator, and the whole call list loads alike; a volume that is no number is refused.
+TEST(SkylinkReaders, UralVolumesReadAlikeUnderEitherSeparator) {
+    struct Case {
+        const char *quantity;
+        qint64 bytes; // -1: refused
+    };
+    const Case cases[] = {
+        {"12,5кб", 12800}, {"1,5КБ", 1536}, {"0,25kb", 256}, {"12.5кб", 12800},
+        {"2KB", 2048},     {"-5кб", -1},    {"1,5,3кб", -1}, {"кб", -1},
+    };
+    const QString file =
+        SkylinkFixtures + QStringLiteral("ural_txt/quantities_and_the_last_line.txt");
+    Rtl::TFormatSettings &format = Rtl::FormatSettings();
+    const QChar kept = format.DecimalSeparator;
+    QList<QStringList> loads;
+    for (const QChar separator : {QLatin1Char('.'), QLatin1Char(',')}) {
+        format.DecimalSeparator = separator;
+        for (const Case &c : cases) {
+            const QString quantity = QString::fromUtf8(c.quantity);
+            SCOPED_TRACE(quantity.toStdString() + " " + QString(separator).toStdString());
+            quint32 bytes = 0;
+            if (c.bytes < 0) {
+                EXPECT_ANY_THROW(Skylink::Ural_TXT::TrafficVolume(quantity, bytes));
+                continue;
+            }
+            bool named = false;
+            EXPECT_NO_THROW(named = Skylink::Ural_TXT::TrafficVolume(quantity, bytes));
+            EXPECT_TRUE(named);
+            EXPECT_EQ(bytes, quint32(c.bytes));
+        }
+        Skylink::Ural_TXT::TLoader reader;
+        TestKit::RecordingReceiver rx;
+        rx.Attach(reader);
+        const TestKit::DialogRecorder dialogs;
+        reader.LoadDetail(file);
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << QString(separator).toStdString();
+        loads << rx.RecordTexts();
+    }
+    format.DecimalSeparator = kept;
+    EXPECT_EQ(loads.value(0).size(), 5);
+    EXPECT_EQ(loads.value(1), loads.value(0));
+}
+
 // The HTML bill's lines are matched after their references are decoded and their ASCII
 // capitals lowered: capitals at every place of a line, and capitals a reference makes, give
 // what the same page written plainly gives.
