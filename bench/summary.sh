@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Summary build over 1,000,000 calls of 1,000 phones against the sqlite3 shell's grouping of
-# the same file, in the same run: the build's own time (summary_ratio) and whole processes
+# the same file, in the same run, the grouping sorting with the build's helper threads and page
+# cache (summary_peer_threads): the build's own time (summary_ratio) and whole processes
 # alternated three times, medians (summary_e2e_ratio); then the peak memory of builds over
 # 4,000,000 calls of 1,000 phones and 1,000,000 calls of 100,000 phones. Two more shapes against
 # the grouping of their own file, each the median of five alternated pairs of the build's own
@@ -25,11 +26,13 @@ trap 'rm -rf "$work"' EXIT
 
 "$bin" generate "$work"
 file="$work/bench.sqlite"
+# The peer sorts with the same help as the build's stream: its helper threads and cache size.
+peer_pragmas=$("$bin" pragmas)
 
 now() { date +%s.%N; }
 span() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 group_by() { # [file]
-  sqlite3 "${1:-$file}" "SELECT PhoneNum, ServicePrep, Direction, local_MG_roum, count(*), sum(Duration), sum(Cost) FROM Detail GROUP BY 1,2,3,4" >/dev/null
+  sqlite3 "${1:-$file}" "$peer_pragmas" "SELECT PhoneNum, ServicePrep, Direction, local_MG_roum, count(*), sum(Duration), sum(Cost) FROM Detail GROUP BY 1,2,3,4" >/dev/null
 }
 median() { printf '%s\n' "$@" | sort -n | sed -n 2p; }
 
@@ -54,6 +57,7 @@ sqlite_s=$(median "${peer_runs[@]}")
 echo "summary_ours_s: $ours_s s"
 echo "summary_peak_mb: $peak MB"
 echo "summary_sqlite3_s: $sqlite_s s"
+echo "summary_peer_threads: $(echo "$peer_pragmas" | sed -n 's/.*threads=\([0-9]*\).*/\1/p')"
 awk -v o="$ours_s" -v s="$sqlite_s" 'BEGIN { printf "summary_ratio: %.2f x\n", o / s }'
 echo "summary_e2e_ours_s: $ours_e2e_s s"
 awk -v o="$ours_e2e_s" -v s="$sqlite_s" 'BEGIN { printf "summary_e2e_ratio: %.2f x\n", o / s }'

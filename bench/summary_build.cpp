@@ -5,6 +5,9 @@
 //                                          "distinct" every call its own counterpart over the
 //                                          numbering plan's mobile codes)
 //   bench_summary_build build <folder>     builds every phone's summary and the total once
+//   bench_summary_build pragmas            prints the statements that give the sqlite3 shell
+//                                          the helper threads and cache size the build sorts
+//                                          its stream with
 // The engine alone (no window library is linked), so the peak is the build's own; the window
 // over the same folder is bench_summary_window. bench/summary.sh runs both and compares with
 // the sqlite3 shell.
@@ -195,6 +198,10 @@ int Build(const QString &dir) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 2 && args[1] == QLatin1String("pragmas")) {
+        std::printf("pragma threads=%d; pragma cache_size=%d;\n", SortThreads(), SortCacheKb);
+        return 0;
+    }
     const bool generate = args.size() >= 3 && args[1] == QLatin1String("generate");
     const bool distinct = generate && args.size() == 6 && args[5] == QLatin1String("distinct");
     if ((args.size() != 3 && !(generate && (args.size() == 5 || distinct))) ||

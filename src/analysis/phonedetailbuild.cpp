@@ -70,7 +70,11 @@ QString PhoneDetailSql(const TBase &Base, const QString &Where, Platform::TDbDri
     // Date texts are digits: sorted bytewise, without the column's own collation.
     const QString binary = Driver == Platform::TDbDriver::SQLite ? QStringLiteral(" collate binary")
                                                                  : QStringLiteral(" collate \"C\"");
-    return QStringLiteral("select * from %1 where %2 order by CallDateTime%3, NN")
+    // The columns the build and the drill-down filters read, no more: the sort carries each
+    // row's values along.
+    return QStringLiteral("select PhoneNum, CallDateTime, AbonentPrep, Duration, Direction, "
+                          "Service, ServicePrep, ZonePC, ZoneVTK, local_MG_roum, Cost from %1 "
+                          "where %2 order by CallDateTime%3, NN")
         .arg(Base.OneOrManyDetailTablesForSelect(), Where, binary);
 }
 
@@ -455,9 +459,11 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
             quint32 Ref; // into FAbonRefs
             std::array<TOperAnswer, 4> Answers;
         };
-        // By the number key of a counterpart of digits, else by its text.
-        QHash<quint64, TAbonInfo> abonentsByNumber;
-        QHash<QString, TAbonInfo> abonentsByText;
+        // By the number key of a counterpart of digits, else by its text: the place in
+        // abonents (small entries, so that the lookup of a record stays in the cache).
+        std::vector<TAbonInfo> abonents;
+        QHash<quint64, quint32> abonentsByNumber;
+        QHash<QString, quint32> abonentsByText;
         // Operator and region answers as the grids show them.
         QHash<QString, quint32> operIds, regionIds;
         QHash<QString, QString> operHtml, regionHtml;
@@ -512,6 +518,10 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
                 l, abonId, aliasId, compareKey, TextId(compareKey), quint32(FAbonRefs.size() - 1),
                 {}};
         };
+        const auto newAbon = [&](const QString &abon) {
+            abonents.push_back(abonInfo(abon));
+            return quint32(abonents.size() - 1);
+        };
         Currency sumWorker, sumEmployer;
         const int count = Input.RecordCount;
         int recNo = 0;
@@ -545,15 +555,15 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
             // Valid for this record: nothing is added to the tables before the next one.
             TAbonInfo *ab;
             if (const quint64 numberKey = PhoneNumberKey(abon)) {
-                auto it = abonentsByNumber.find(numberKey);
-                if (it == abonentsByNumber.end())
-                    it = abonentsByNumber.insert(numberKey, abonInfo(abon));
-                ab = &*it;
+                auto it = abonentsByNumber.constFind(numberKey);
+                if (it == abonentsByNumber.constEnd())
+                    it = abonentsByNumber.insert(numberKey, newAbon(abon));
+                ab = &abonents[*it];
             } else {
-                auto it = abonentsByText.find(abon);
-                if (it == abonentsByText.end())
-                    it = abonentsByText.insert(abon, abonInfo(abon));
-                ab = &*it;
+                auto it = abonentsByText.constFind(abon);
+                if (it == abonentsByText.constEnd())
+                    it = abonentsByText.insert(abon, newAbon(abon));
+                ab = &abonents[*it];
             }
             const char letter = ab->Letter ? ab->Letter : '-';
             ci.phone_type = QLatin1Char(letter);
@@ -796,6 +806,7 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
         // The walk's caches go before the tables are made.
         abonentsByNumber = {};
         abonentsByText = {};
+        abonents = {};
         preps = {};
         FlushGroups(Input.MainBuild);
 

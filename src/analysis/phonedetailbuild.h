@@ -61,7 +61,8 @@ QString PhoneDetailPhoneCondition(const QStringList &PhoneNums, QVariantList &Va
 // The phone condition + " and " + the period condition of the summary build.
 QString PhoneDetailWhere(const QStringList &PhoneNums, const QString &DateBegin,
                          const QString &DateEnd, QVariantList &Values);
-// "select * from <details> where <Where> order by CallDateTime, NN" (dates compared bytewise).
+// "select <the columns the build and its filters read> from <details> where <Where> order by
+// CallDateTime, NN" (dates compared bytewise).
 QString PhoneDetailSql(const TBase &Base, const QString &Where, Platform::TDbDriver Driver);
 // "select count(*) from <details> where <Where>".
 QString PhoneDetailCountSql(const TBase &Base, const QString &Where);

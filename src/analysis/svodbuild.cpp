@@ -67,15 +67,6 @@ QString SvodDetailSql(Platform::TDbDriver driver, const TBase &Base, const QStri
         .arg(Base.OneOrManyDetailTablesForSelect(), where, binary);
 }
 
-// The helper threads SQLite may start to sort the stream: one per spare core, a few at most.
-int SortThreads() {
-    return qBound(0, QThread::idealThreadCount() - 1, 4);
-}
-
-// The page cache (KiB, as a negative cache_size) while SQLite sorts the stream: its sorter's
-// runs are the larger of that and 250 pages.
-constexpr int SortCacheKb = -1000;
-
 // The rows of a forward cursor as a row source.
 class TCursorSvodRows : public TSvodRowSource {
 public:
@@ -183,6 +174,10 @@ public:
 };
 
 } // namespace
+
+int SortThreads() {
+    return qBound(0, QThread::idealThreadCount() - 1, 4);
+}
 
 void OpenSvodDetail(Platform::TADOQuery &ADODetail, const TBase &Base, const QString &DateBegin,
                     const QString &DateEnd) {

@@ -73,6 +73,12 @@ std::unique_ptr<TSvodRowSource> OpenSvodRows(Platform::TADOConnection *DetailCon
                                              const QString &DateEnd,
                                              TSvodDaySums *DaySums = nullptr);
 
+// On SQLite OpenSvodRows sorts its stream with this many helper threads (one per spare core,
+// a few at most) and with this page cache (KiB, as a negative cache_size): its sorter's runs
+// are the larger of that and 250 pages. The thread count stays set on the connection.
+int SortThreads();
+inline constexpr int SortCacheKb = -1000;
+
 // Builds one summary per phone of the open stream (OpenSvodRows or OpenSvodDetail), in the
 // order of the stream, into Svods, and the total summary "TOTAL" last. The registry is
 // Params.Reestr, else ADOReestr as OpenSvodReestr opens it. SvodIdOf names a

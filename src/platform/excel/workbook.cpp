@@ -83,6 +83,9 @@ int TWorksheet::FormatIndex(const TCellFormat &f) {
     auto it = FFormatIndex.constFind(f);
     if (it != FFormatIndex.constEnd())
         return it.value();
+    if (FFormats.size() >= MaxFormats)
+        throw EExcelError(
+            QStringLiteral("Слишком много форматов ячеек на листе \"%1\"").arg(FName));
     FFormats.append(f);
     FFormatIndex.insert(f, int(FFormats.size() - 1));
     return int(FFormats.size() - 1);

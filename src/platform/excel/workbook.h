@@ -99,24 +99,36 @@ public:
     int LastCol() const;
 
     // For the writer: the cells of one row (index col - 1) and the format table. A cell is
-    // compact: its kind, its format and its number or the place of its text.
+    // compact: its kind and its format in one word, then its number or the place of its text
+    // (12 bytes: a large sheet holds millions of them).
+#pragma pack(push, 4)
     struct TCell {
-        int Format = 0; // index into Formats(); 0 is the default format
-        quint8 Kind = TExcelValue::vtEmpty;
+        quint32 Format : 24 = 0; // index into Formats(); 0 is the default format
+        quint32 Kind : 8 = TExcelValue::vtEmpty;
         union {
             double Number = 0; // Number, DateTime, Boolean (0/1)
             quint32 Text;      // Text, Error: place in the sheet's texts
         };
         bool IsEmpty() const { return Kind == TExcelValue::vtEmpty; }
     };
+#pragma pack(pop)
+    static_assert(sizeof(TCell) == 12);
+    // Formats a cell can name.
+    static constexpr int MaxFormats = 1 << 24;
     // Empty for a row without cells.
     std::span<const TCell> Row(int row) const;
     TExcelValue CellValue(const TCell &c) const;
     // The text of a text or error cell as UTF-8, ended by a zero byte; size: its bytes.
     const char *CellUtf8(const TCell &c, qsizetype *size = nullptr) const;
-    const QVector<TCellFormat> &Formats() const { return FFormats; }
-    const QMap<int, double> &ColumnWidths() const { return FWidths; }
-    const QMap<int, bool> &HiddenColumns() const { return FHidden; }
+    const QVector<TCellFormat> &Formats() const {
+        return FFormats;
+    }
+    const QMap<int, double> &ColumnWidths() const {
+        return FWidths;
+    }
+    const QMap<int, bool> &HiddenColumns() const {
+        return FHidden;
+    }
 
 private:
     friend class TWorkbook;
