@@ -1,5 +1,7 @@
 #include "platform/grid/gridfilter.h"
 
+#include <QVarLengthArray>
+
 #include <charconv>
 #include <system_error>
 #include <vector>
@@ -197,7 +199,8 @@ bool ReadPlainDecimal(QStringView text, long double &value) {
 bool TGridCondition::ReadNumber(QStringView text, long double &value) {
     if (ReadPlainDecimal(text, value))
         return true;
-    QString t;
+    // A short text is read on the stack: a sort reads a whole column of texts this way.
+    QVarLengthArray<QChar, 64> t;
     t.reserve(text.size());
     for (QChar ch : text) {
         if (ch.isSpace() || ch == QChar(0x00A0))
@@ -207,7 +210,7 @@ bool TGridCondition::ReadNumber(QStringView text, long double &value) {
     if (t.isEmpty())
         return false;
     bool ok = false;
-    const double v = t.toDouble(&ok);
+    const double v = QStringView(t.data(), t.size()).toDouble(&ok);
     if (!ok)
         return false;
     value = v;
