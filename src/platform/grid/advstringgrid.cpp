@@ -1729,27 +1729,60 @@ void TAdvStringGrid::SortRange(const QList<TSortIndex> &keys) {
         }
         key.Start[rows] = qsizetype(key.Chars.size());
     }
+    // The rows are sorted as items that carry the first key's text, so that a comparison
+    // finds it beside the row as a sort of the texts themselves does.
+    struct TItem {
+        const char16_t *Chars = nullptr;
+        qint32 Size = 0;
+        qint32 Index = 0;
+        char Ok = 0;
+        char Blank = 0;
+    };
+    const bool firstHeld = !read.empty() && !read.front().Start.empty();
+    std::vector<TItem> items(rows);
+    for (size_t i = 0; i < rows; ++i) {
+        TItem &item = items[i];
+        item.Index = qint32(i);
+        if (firstHeld) {
+            const TKey &k = read.front();
+            item.Chars = k.Chars.data() + k.Start[i];
+            item.Size = qint32(k.Start[i + 1] - k.Start[i]);
+            item.Ok = k.Ok[i];
+            item.Blank = k.Blank[i];
+        }
+    }
     QString kept1, kept2;
-    std::stable_sort(order.begin(), order.end(), [&](int r1, int r2) {
-        const size_t a = size_t(r1 - first), b = size_t(r2 - first);
-        for (const TKey &k : read) {
+    std::stable_sort(items.begin(), items.end(), [&](const TItem &x, const TItem &y) {
+        const size_t a = size_t(x.Index), b = size_t(y.Index);
+        const int r1 = first + x.Index, r2 = first + y.Index;
+        for (size_t j = 0; j < read.size(); ++j) {
+            const TKey &k = read[j];
             const bool held = !k.Start.empty();
+            const bool inItem = j == 0 && held;
             if (m_blanksLast) {
-                const bool e1 =
-                    held ? k.Blank[a] != 0 : CellView(k.Column, r1, kept1).trimmed().isEmpty();
-                const bool e2 =
-                    held ? k.Blank[b] != 0 : CellView(k.Column, r2, kept2).trimmed().isEmpty();
+                const bool e1 = inItem ? x.Blank != 0
+                                : held ? k.Blank[a] != 0
+                                       : CellView(k.Column, r1, kept1).trimmed().isEmpty();
+                const bool e2 = inItem ? y.Blank != 0
+                                : held ? k.Blank[b] != 0
+                                       : CellView(k.Column, r2, kept2).trimmed().isEmpty();
                 if (e1 != e2)
                     return e2;
                 if (e1)
                     continue;
             }
             int c;
-            if (!held)
+            if (!held) {
                 c = CompareCells(k.Column, r1, r2, kept1, kept2);
-            else
+            } else if (inItem) {
+                const bool okA = x.Ok != 0, okB = y.Ok != 0;
+                c = CompareSortKeys(k.Column, r1, r2, QStringView(x.Chars, x.Size),
+                                    QStringView(y.Chars, y.Size), okA, okA ? k.Value[a] : 0, okB,
+                                    okB ? k.Value[b] : 0);
+            } else {
                 c = CompareSortKeys(k.Column, r1, r2, k.Text(a), k.Text(b), k.Ok[a] != 0,
                                     k.Value[a], k.Ok[b] != 0, k.Value[b]);
+            }
             if (k.Descending)
                 c = -c;
             if (c != 0)
@@ -1757,6 +1790,8 @@ void TAdvStringGrid::SortRange(const QList<TSortIndex> &keys) {
         }
         return false;
     });
+    for (size_t i = 0; i < rows; ++i)
+        order[qsizetype(i)] = first + items[i].Index;
     QVector<int> phys(order.size());
     for (int i = 0; i < order.size(); ++i)
         phys[i] = m_model->RowMap[order[i]];

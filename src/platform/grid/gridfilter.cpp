@@ -209,6 +209,10 @@ bool TGridCondition::ReadNumber(QStringView text, long double &value) {
     }
     if (t.isEmpty())
         return false;
+    // A letter starts no number but "inf" and "nan": a text column fails here at once.
+    const QChar head = t.front();
+    if (head.isLetter() && head != u'i' && head != u'I' && head != u'n' && head != u'N')
+        return false;
     bool ok = false;
     const double v = QStringView(t.data(), t.size()).toDouble(&ok);
     if (!ok)

@@ -424,6 +424,16 @@ TEST(GridFilter, ReadNumberAgreesWithToDouble) {
         "1 2",
         "0000000000000000000000000000000000000000000000000000000000000000001",
         "1111111111111111111111111111111111111111111111111111111111111111.5",
+        "INF",
+        "NaN",
+        "Infinity",
+        "e5",
+        "E5",
+        "x1",
+        "SMS 12",
+        "ёж 1",
+        "Ⅷ",
+        "٠.5",
     };
     for (const char *c : cases) {
         const QString text = QString::fromUtf8(c);
