@@ -25,6 +25,11 @@ namespace {
 // Bytes read from the file at a time; the window grows beyond it only for a longer line.
 constexpr qsizetype Chunk = qsizetype(1) << 20;
 
+// The first size of the window: a small text takes no more.
+qsizetype WindowSize(qint64 hint) {
+    return hint < 0 ? Chunk : qsizetype(std::clamp<qint64>(hint, 1, Chunk));
+}
+
 // Line breaks in n bytes: every LF and every CR not followed by LF. A CR that ends the bytes
 // is decided by the first byte of the next piece (pendingCr).
 qsizetype CountBreaks(const char *p, qsizetype n, bool &pendingCr) {
@@ -154,6 +159,8 @@ public:
         return done;
     }
 
+    qint64 SizeHint() const override { return FSize; }
+
 private:
     QFile FFile;
     QString FFileName;
@@ -187,6 +194,8 @@ public:
                     .arg(FMost));
     }
 
+    qint64 SizeHint() const override { return std::min(FEntry.SizeHint(), FMost); }
+
 private:
     Platform::Zip::TFirstEntryStream FEntry;
     qint64 FMost;
@@ -216,10 +225,10 @@ public:
                     break;
                 FOut.clear();
                 FAt = 0;
-                FRaw.resize(Chunk);
-                const qint64 got = FBytes->Read(FRaw.data(), Chunk);
+                FRaw.resize(WindowSize(FBytes->SizeHint()));
+                const qint64 got = FBytes->Read(FRaw.data(), FRaw.size());
                 FConverter.Put(QByteArrayView(FRaw.constData(), qsizetype(got)), FOut);
-                if (got < Chunk) {
+                if (got < FRaw.size()) {
                     FConverter.Finish(FOut);
                     FEnded = true;
                 }
@@ -233,6 +242,11 @@ public:
         return done;
     }
     void AtEnd() override { FBytes->AtEnd(); }
+    // UTF-8 takes at most three bytes where UTF-16 takes two.
+    qint64 SizeHint() const override {
+        const qint64 bytes = FBytes->SizeHint();
+        return bytes < 0 ? -1 : bytes / 2 * 3 + 3;
+    }
 
 private:
     std::unique_ptr<TTextLines::TSource> FBytes;
@@ -318,19 +332,20 @@ void TTextLines::Open(std::unique_ptr<TSource> source) {
 
 void TTextLines::CountSourceLines() {
     Rewind();
-    FBuffer.resize(Chunk);
+    const qsizetype window = WindowSize(FSource->SizeHint());
+    FBuffer.resize(window);
     qsizetype count = 0;
     bool pendingCr = false;
     char last = 0;
     bool any = false;
     for (;;) {
-        const qint64 got = FSource->Read(FBuffer.data(), Chunk);
+        const qint64 got = FSource->Read(FBuffer.data(), window);
         if (got == 0)
             break;
         count += CountBreaks(FBuffer.constData(), qsizetype(got), pendingCr);
         last = FBuffer[qsizetype(got) - 1];
         any = true;
-        if (got < Chunk)
+        if (got < window)
             break;
     }
     if (pendingCr)
@@ -392,7 +407,7 @@ bool TTextLines::Fill() {
         return false;
     }
     if (FBuffer.isEmpty())
-        FBuffer.resize(Chunk);
+        FBuffer.resize(WindowSize(FSource->SizeHint()));
     if (FBegin > 0) {
         std::memmove(FBuffer.data(), FBuffer.constData() + FBegin, size_t(FEnd - FBegin));
         FEnd -= FBegin;

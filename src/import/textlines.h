@@ -97,6 +97,8 @@ public:
         virtual qint64 Read(char *to, qint64 most) = 0;
         // Called when the lines want more where the source ends; raises when the text was cut.
         virtual void AtEnd() {}
+        // About how many bytes it holds, for the first size of the window; -1 when unknown.
+        virtual qint64 SizeHint() const { return -1; }
     };
 
 private:

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace Platform {
@@ -176,6 +177,15 @@ qint64 Zip::TFirstEntryStream::Read(char *to, qint64 most) {
 
 void Zip::TFirstEntryStream::Restart() {
     F->Open();
+}
+
+qint64 Zip::TFirstEntryStream::SizeHint() const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(F->Archive.get(), 0, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+        st.size > quint64(std::numeric_limits<qint64>::max()))
+        return -1;
+    return qint64(st.size);
 }
 
 QString Zip::FirstEntryName(const QString &archivePath) {

@@ -46,6 +46,8 @@ public:
         qint64 Read(char *to, qint64 most);
         // Back to the entry's first byte.
         void Restart();
+        // The size the archive gives the entry (not trusted), -1 when it gives none.
+        qint64 SizeHint() const;
 
     private:
         struct TData;
