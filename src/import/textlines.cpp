@@ -25,6 +25,11 @@ namespace {
 // Bytes read from the file at a time; the window grows beyond it only for a longer line.
 constexpr qsizetype Chunk = qsizetype(1) << 20;
 
+// The first size of the window: a small text takes no more.
+qsizetype WindowSize(qint64 hint) {
+    return hint < 0 ? Chunk : qsizetype(std::clamp<qint64>(hint, 1, Chunk));
+}
+
 // Line breaks in n bytes: every LF and every CR not followed by LF. A CR that ends the bytes
 // is decided by the first byte of the next piece (pendingCr).
 qsizetype CountBreaks(const char *p, qsizetype n, bool &pendingCr) {
@@ -81,6 +86,7 @@ const char *FindBreak(const char *p, const char *end) {
 }
 
 std::atomic<qsizetype> gMaxLineBytes{TTextLines::DefaultMaxLineBytes};
+std::atomic<qint64> gMaxEntryBytes{TTextLines::DefaultMaxEntryBytes};
 
 [[noreturn]] void ThrowTooLong(qsizetype index, qsizetype most) {
     throw Rtl::EInOutError(
@@ -97,6 +103,14 @@ std::atomic<qsizetype> gMaxLineBytes{TTextLines::DefaultMaxLineBytes};
 
 } // namespace
 
+qint64 TTextLines::MaxEntryBytes() {
+    return gMaxEntryBytes.load();
+}
+
+void TTextLines::SetMaxEntryBytes(qint64 bytes) {
+    gMaxEntryBytes.store(bytes < 1 ? DefaultMaxEntryBytes : bytes);
+}
+
 qsizetype TTextLines::MaxLineBytes() {
     return gMaxLineBytes.load();
 }
@@ -112,86 +126,237 @@ bool TTextLines::IsZipName(const QString &fileName) {
     return QFileInfo(fileName).suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0;
 }
 
-qint64 TTextLines::ReadSome(char *to, qint64 most) {
-    qint64 done = 0;
-    while (done < most) {
-        const qint64 got = FFile->read(to + done, most - done);
-        if (got < 0)
+namespace {
+
+// The bytes of a file from its start, as large as it was when opened.
+class TFileSource : public TTextLines::TSource {
+public:
+    explicit TFileSource(const QString &fileName) : FFile(fileName), FFileName(fileName) {
+        if (!FFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             throw Rtl::EFOpenError(
-                QStringLiteral("Cannot read file \"%1\". %2").arg(FFileName, FFile->errorString()));
-        if (got == 0)
-            break;
-        done += got;
+                QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, FFile.errorString()));
+        FSize = FFile.size();
     }
-    return done;
+    void Restart() override {
+        if (!FFile.seek(0))
+            throw Rtl::EFOpenError(
+                QStringLiteral("Cannot read file \"%1\". %2").arg(FFileName, FFile.errorString()));
+        FRead = 0;
+    }
+    qint64 Read(char *to, qint64 most) override {
+        const qint64 want = std::min<qint64>(most, FSize - FRead);
+        qint64 done = 0;
+        while (done < want) {
+            const qint64 got = FFile.read(to + done, want - done);
+            if (got < 0)
+                throw Rtl::EFOpenError(QStringLiteral("Cannot read file \"%1\". %2")
+                                           .arg(FFileName, FFile.errorString()));
+            if (got == 0)
+                ThrowShorter(FFileName);
+            done += got;
+        }
+        FRead += done;
+        return done;
+    }
+
+    qint64 SizeHint() const override { return FSize; }
+
+private:
+    QFile FFile;
+    QString FFileName;
+    qint64 FSize = 0; // the file's size when it was opened
+    qint64 FRead = 0; // position of the next byte to read
+};
+
+// Entry 0 of an archive, inflated as it is read, up to a bound.
+class TZipSource : public TTextLines::TSource {
+public:
+    TZipSource(const QString &fileName, qint64 most) : FEntry(fileName), FMost(most) {}
+    void Restart() override {
+        FEntry.Restart();
+        FRead = 0;
+        FOver = false;
+    }
+    qint64 Read(char *to, qint64 most) override {
+        const qint64 got = FEntry.Read(to, std::min<qint64>(most, FMost - FRead));
+        FRead += got;
+        if (got < most && FRead == FMost && !FOver) {
+            char extra;
+            FOver = FEntry.Read(&extra, 1) > 0;
+        }
+        return got;
+    }
+    void AtEnd() override {
+        if (FOver)
+            throw Rtl::EInOutError(
+                QStringLiteral("Файл в архиве больше %1 байт после распаковки: архив не похож "
+                               "на детализацию")
+                    .arg(FMost));
+    }
+
+    qint64 SizeHint() const override { return std::min(FEntry.SizeHint(), FMost); }
+
+private:
+    Platform::Zip::TFirstEntryStream FEntry;
+    qint64 FMost;
+    qint64 FRead = 0;
+    bool FOver = false;
+};
+
+// Text after a UTF-16 byte-order mark, turned into UTF-8 as it is read.
+class TUtf16Source : public TTextLines::TSource {
+public:
+    TUtf16Source(std::unique_ptr<TTextLines::TSource> bytes, bool bigEndian)
+        : FBytes(std::move(bytes)), FConverter(bigEndian), FBigEndian(bigEndian) {}
+    void Restart() override {
+        FBytes->Restart();
+        char bom[2];
+        FBytes->Read(bom, 2);
+        FConverter = TUtf16ToUtf8(FBigEndian);
+        FOut.clear();
+        FAt = 0;
+        FEnded = false;
+    }
+    qint64 Read(char *to, qint64 most) override {
+        qint64 done = 0;
+        while (done < most) {
+            if (FAt == FOut.size()) {
+                if (FEnded)
+                    break;
+                FOut.clear();
+                FAt = 0;
+                FRaw.resize(WindowSize(FBytes->SizeHint()));
+                const qint64 got = FBytes->Read(FRaw.data(), FRaw.size());
+                FConverter.Put(QByteArrayView(FRaw.constData(), qsizetype(got)), FOut);
+                if (got < FRaw.size()) {
+                    FConverter.Finish(FOut);
+                    FEnded = true;
+                }
+                continue;
+            }
+            const qsizetype n = qsizetype(std::min<qint64>(most - done, FOut.size() - FAt));
+            std::memcpy(to + done, FOut.constData() + FAt, size_t(n));
+            FAt += n;
+            done += n;
+        }
+        return done;
+    }
+    void AtEnd() override { FBytes->AtEnd(); }
+    // UTF-8 takes at most three bytes where UTF-16 takes two.
+    qint64 SizeHint() const override {
+        const qint64 bytes = FBytes->SizeHint();
+        return bytes < 0 ? -1 : bytes / 2 * 3 + 3;
+    }
+
+private:
+    std::unique_ptr<TTextLines::TSource> FBytes;
+    TUtf16ToUtf8 FConverter;
+    bool FBigEndian = false;
+    QByteArray FRaw, FOut;
+    qsizetype FAt = 0;
+    bool FEnded = false;
+};
+
+} // namespace
+
+void TUtf16ToUtf8::Put(QByteArrayView bytes, QByteArray &Out) {
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    qsizetype n = bytes.size();
+    if (n == 0)
+        return;
+    FUnits.resize(n / 2 + 2);
+    char16_t *to = reinterpret_cast<char16_t *>(FUnits.data());
+    char16_t *const first = to;
+    if (FHigh != 0)
+        *to++ = FHigh;
+    FHigh = 0;
+    const auto unit = [this](unsigned a, unsigned b) {
+        return char16_t(FBigEndian ? (a << 8) | b : a | (b << 8));
+    };
+    if (FOdd >= 0) {
+        *to++ = unit(unsigned(FOdd), p[0]);
+        FOdd = -1;
+        ++p;
+        --n;
+    }
+    for (; n >= 2; p += 2, n -= 2)
+        *to++ = unit(p[0], p[1]);
+    if (n == 1)
+        FOdd = p[0];
+    // A high surrogate at the end may pair with the next piece's first unit.
+    if (to > first && QChar::isHighSurrogate(to[-1]))
+        FHigh = *--to;
+    Out.append(QStringView(first, to - first).toUtf8());
+}
+
+void TUtf16ToUtf8::Finish(QByteArray &Out) {
+    QString rest;
+    if (FHigh != 0)
+        rest += QChar(FHigh);
+    if (FOdd >= 0)
+        rest += QChar(QChar::ReplacementCharacter);
+    Out.append(rest.toUtf8());
+    FHigh = 0;
+    FOdd = -1;
 }
 
 void TTextLines::LoadFromFile(const QString &fileName, bool zipAllowed) {
-    FFile.reset();
+    FSource.reset();
     FBuffer.clear();
-    if (zipAllowed && IsZipName(fileName)) {
-        LoadFromBytes(Platform::Zip::ExtractFirstEntry(fileName));
-        return;
-    }
-    auto file = std::make_unique<QFile>(fileName);
-    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw Rtl::EFOpenError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file->errorString()));
-    FFile = std::move(file);
-    FFileName = fileName;
-    FSize = FFile->size();
+    if (zipAllowed && IsZipName(fileName))
+        Open(std::make_unique<TZipSource>(fileName, MaxEntryBytes()));
+    else
+        Open(std::make_unique<TFileSource>(fileName));
+}
 
+void TTextLines::Open(std::unique_ptr<TSource> source) {
+    source->Restart();
     char head[4];
-    const qint64 headSize = std::min<qint64>(FSize, 4);
-    const qint64 got = ReadSome(head, headSize);
-    if (got < headSize)
-        ThrowShorter(fileName);
+    const qint64 got = source->Read(head, 4);
     FEncoding = TextEncoding::Windows1251;
     FStart = 0;
     TextEncoding bom;
     int bomLength = 0;
     if (CodePage::DetectBom(QByteArrayView(head, got), &bom, &bomLength)) {
-        if (bom == TextEncoding::Utf16LE || bom == TextEncoding::Utf16BE) {
-            // Turned into UTF-8 as a whole.
-            QByteArray bytes(FSize, Qt::Uninitialized);
-            std::memcpy(bytes.data(), head, size_t(got));
-            if (ReadSome(bytes.data() + got, FSize - got) < FSize - got)
-                ThrowShorter(fileName);
-            LoadFromBytes(bytes);
-            return;
-        }
+        if (bom == TextEncoding::Utf16LE || bom == TextEncoding::Utf16BE)
+            source =
+                std::make_unique<TUtf16Source>(std::move(source), bom == TextEncoding::Utf16BE);
+        else
+            FStart = bomLength;
         FEncoding = TextEncoding::Utf8;
-        FStart = bomLength;
     }
-    CountFileLines();
+    FSource = std::move(source);
+    CountSourceLines();
     Rewind();
 }
 
-void TTextLines::CountFileLines() {
-    if (!FFile->seek(FStart))
-        throw Rtl::EFOpenError(
-            QStringLiteral("Cannot read file \"%1\". %2").arg(FFileName, FFile->errorString()));
-    FBuffer.resize(qsizetype(std::clamp<qint64>(FSize - FStart, 1, Chunk)));
+void TTextLines::CountSourceLines() {
+    Rewind();
+    const qsizetype window = WindowSize(FSource->SizeHint());
+    FBuffer.resize(window);
     qsizetype count = 0;
     bool pendingCr = false;
     char last = 0;
-    for (qint64 at = FStart; at < FSize;) {
-        const qint64 want = std::min<qint64>(FBuffer.size(), FSize - at);
-        if (ReadSome(FBuffer.data(), want) < want)
-            ThrowShorter(FFileName);
-        count += CountBreaks(FBuffer.constData(), qsizetype(want), pendingCr);
-        last = FBuffer[qsizetype(want) - 1];
-        at += want;
+    bool any = false;
+    for (;;) {
+        const qint64 got = FSource->Read(FBuffer.data(), window);
+        if (got == 0)
+            break;
+        count += CountBreaks(FBuffer.constData(), qsizetype(got), pendingCr);
+        last = FBuffer[qsizetype(got) - 1];
+        any = true;
+        if (got < window)
+            break;
     }
     if (pendingCr)
         ++count;
-    if (FSize > FStart && last != '\n' && last != '\r')
+    if (any && last != '\n' && last != '\r')
         ++count;
     FCount = count;
 }
 
 void TTextLines::LoadFromBytes(const QByteArray &bytes) {
-    FFile.reset();
+    FSource.reset();
     SetBytes(bytes);
 }
 
@@ -223,11 +388,11 @@ void TTextLines::SetBytes(const QByteArray &bytes) {
 
 void TTextLines::Rewind() {
     FIndex = 0;
-    if (FFile) {
-        if (!FFile->seek(FStart))
-            throw Rtl::EFOpenError(
-                QStringLiteral("Cannot read file \"%1\". %2").arg(FFileName, FFile->errorString()));
-        FRead = FStart;
+    if (FSource) {
+        FSource->Restart();
+        char skipped[4];
+        FSource->Read(skipped, FStart);
+        FSourceEnded = false;
         FBegin = FEnd = 0;
     } else {
         FBegin = FStart;
@@ -235,8 +400,14 @@ void TTextLines::Rewind() {
 }
 
 bool TTextLines::Fill() {
-    if (!FFile || FRead >= FSize)
+    if (!FSource)
         return false;
+    if (FSourceEnded) { // more is wanted where the text ends
+        FSource->AtEnd();
+        return false;
+    }
+    if (FBuffer.isEmpty())
+        FBuffer.resize(WindowSize(FSource->SizeHint()));
     if (FBegin > 0) {
         std::memmove(FBuffer.data(), FBuffer.constData() + FBegin, size_t(FEnd - FBegin));
         FEnd -= FBegin;
@@ -248,15 +419,18 @@ bool TTextLines::Fill() {
         if (FEnd - (FBuffer[FEnd - 1] == '\r' ? 1 : 0) > most)
             ThrowTooLong(FIndex, most);
         // Grown to the bound and its break at most, so that a longer line is seen as such.
-        const qint64 grow = std::min<qint64>(std::max(FBuffer.size(), Chunk), FSize - FRead);
+        const qint64 grow = std::max(FBuffer.size(), Chunk);
         FBuffer.resize(qsizetype(std::min<qint64>(FBuffer.size() + grow, qint64(most) + 2)));
     }
-    const qint64 got =
-        ReadSome(FBuffer.data() + FEnd, std::min<qint64>(FBuffer.size() - FEnd, FSize - FRead));
-    if (got == 0)
-        ThrowShorter(FFileName);
+    const qint64 room = FBuffer.size() - FEnd;
+    const qint64 got = FSource->Read(FBuffer.data() + FEnd, room);
     FEnd += qsizetype(got);
-    FRead += got;
+    if (got < room)
+        FSourceEnded = true;
+    if (got == 0) {
+        FSource->AtEnd();
+        return false;
+    }
     return true;
 }
 

@@ -156,3 +156,174 @@ TEST(LineCount, CountIsTheNumberOfLinesReadWhereverTheBreaksFall) {
         }
     }
 }
+
+namespace {
+
+// UTF-16 bytes of units in either byte order, with an odd last byte when odd is set.
+QByteArray Utf16Bytes(const std::vector<char16_t> &units, bool bigEndian, bool odd = false) {
+    QByteArray bytes;
+    for (const char16_t u : units) {
+        const char hi = char(u >> 8), lo = char(u & 0xFF);
+        bytes += bigEndian ? hi : lo;
+        bytes += bigEndian ? lo : hi;
+    }
+    if (odd)
+        bytes += 'q';
+    return bytes;
+}
+
+} // namespace
+
+// UTF-16 turned into UTF-8 piece by piece gives the bytes of the whole turned at once, for
+// every piece size: surrogate pairs and odd bytes split at each edge, lone surrogates, an odd
+// last byte, in both byte orders.
+TEST(Utf16ToUtf8, PieceByPieceAsWhole) {
+    using Platform::CodePage;
+    using Platform::TextEncoding;
+    const std::vector<char16_t> text = {u'a',   0xD83D, 0xDE00, u'б',   u'\r',  u'\n', 0xD800,
+                                        u'x',   0xDC00, 0xD83D, 0xD83D, 0xDE01, u'ё',  0x20AC,
+                                        0xD834, 0xDD1E, u'z',   0xDBFF, 0xDFFF, 0xD800};
+    struct TCase {
+        const char *Name;
+        std::vector<char16_t> Units;
+        bool Odd;
+    };
+    const TCase cases[] = {
+        {"pairs, lone surrogates, a high one last", text, false},
+        {"the same with an odd last byte", text, true},
+        {"one odd byte", {}, true},
+        {"nothing", {}, false},
+        {"a pair alone", {0xD83D, 0xDE00}, false},
+    };
+    for (const TCase &c : cases)
+        for (const bool bigEndian : {false, true}) {
+            const QByteArray bytes = Utf16Bytes(c.Units, bigEndian, c.Odd);
+            const QByteArray whole =
+                CodePage::Decode(bytes, bigEndian ? TextEncoding::Utf16BE : TextEncoding::Utf16LE)
+                    .toUtf8();
+            for (qsizetype piece = 1; piece <= bytes.size() + 1; ++piece) {
+                SCOPED_TRACE(testing::Message()
+                             << c.Name << (bigEndian ? ", BE" : ", LE") << ", pieces of " << piece);
+                Korimo::Loaders::TUtf16ToUtf8 converter(bigEndian);
+                QByteArray got;
+                for (qsizetype at = 0; at < bytes.size(); at += piece)
+                    converter.Put(
+                        QByteArrayView(bytes).sliced(at).first(std::min(piece, bytes.size() - at)),
+                        got);
+                converter.Finish(got);
+                EXPECT_EQ(got.toHex(), whole.toHex());
+            }
+        }
+}
+
+// A UTF-16 file is read through the window as its bytes are read whole: lines of several
+// megabytes in all, surrogate pairs and line breaks across the edges of the pieces read, an
+// odd last byte; the line bound counts the UTF-8 bytes.
+TEST_F(LineBound, Utf16FileReadThroughTheWindowAsWhole) {
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "BE" : "LE");
+        std::vector<char16_t> units;
+        for (int i = 0; units.size() < size_t(3 * Mb / 2); ++i) {
+            for (int k = 0; k < i % 97; ++k)
+                units.push_back(k % 3 == 0 ? char16_t(0x0430 + k % 32) : char16_t(u'a' + k % 26));
+            units.insert(units.end(), {0xD83D, char16_t(0xDE00 + i % 64)});
+            units.push_back(u'\r');
+            if (i % 5 != 0)
+                units.push_back(u'\n');
+        }
+        const QByteArray bytes = (bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE")) +
+                                 Utf16Bytes(units, bigEndian, true);
+        TestKit::FixtureDir dir;
+        const QString path = dir.WriteBytes(QStringLiteral("u.txt"), bytes);
+        TTextLines fromFile, fromBytes;
+        fromFile.LoadFromFile(path, false);
+        fromBytes.LoadFromBytes(bytes);
+        EXPECT_EQ(fromFile.Encoding(), Platform::TextEncoding::Utf8);
+        EXPECT_EQ(fromFile.Count(), fromBytes.Count());
+        for (int pass = 0; pass < 2; ++pass) { // read again after a rewind
+            QByteArrayView a, b;
+            qsizetype read = 0;
+            for (;;) {
+                const bool more = fromFile.Next(a);
+                ASSERT_EQ(more, fromBytes.Next(b)) << read;
+                if (!more)
+                    break;
+                ASSERT_EQ(a.toByteArray(), b.toByteArray()) << read;
+                ++read;
+            }
+            EXPECT_EQ(read, fromBytes.Count());
+            fromFile.Rewind();
+            fromBytes.Rewind();
+        }
+    }
+    // A file without a break is refused at the bound of its UTF-8 bytes.
+    TTextLines::SetMaxLineBytes(64 * 1024);
+    TestKit::FixtureDir dir;
+    bool refused = false;
+    QString message;
+    const QList<qsizetype> sizes = LineSizes(
+        dir.WriteBytes(QStringLiteral("n.txt"),
+                       "\xFF\xFE" + Utf16Bytes({u'a', u'\n'}, false) + QByteArray(2 * Mb, '\x04')),
+        refused, &message);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(sizes, QList<qsizetype>{1});
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Строка 2 длиннее 65536 байт")))
+        << message.toStdString();
+}
+
+namespace {
+
+class EntryBound : public testing::Test {
+protected:
+    void TearDown() override { TTextLines::SetMaxEntryBytes(0); }
+};
+
+} // namespace
+
+// An archive's entry is inflated as it is read: up to the bound its lines are counted and
+// read, then the reading ends with the bound's own message; an entry of the bound's size is
+// read whole.
+TEST_F(EntryBound, EntryOverTheBoundEndsTheReadingThere) {
+    EXPECT_EQ(TTextLines::MaxEntryBytes(), qint64(2) << 30);
+    TestKit::FixtureDir dir;
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += QStringLiteral("строка %1\r\n").arg(i, 5, 10, QLatin1Char('0')); // 14 bytes
+    const QString zip = dir.ZipText(QStringLiteral("d.zip"), QStringLiteral("d.txt"), text);
+    struct TCase {
+        qint64 Bound;
+        qsizetype Count; // lines counted
+        qsizetype Read;  // lines read before the refusal
+        bool Refused;
+    };
+    const TCase cases[] = {
+        {20000 * 14, 20000, 20000, false},    {20000 * 14 + 1, 20000, 20000, false},
+        {20000 * 14 - 1, 20000, 19999, true}, {14 * 1000 + 5, 1001, 1000, true},
+        {14 * 1000, 1000, 1000, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Bound);
+        TTextLines::SetMaxEntryBytes(c.Bound);
+        TTextLines lines;
+        lines.LoadFromFile(zip, true);
+        EXPECT_EQ(lines.Count(), c.Count);
+        qsizetype read = 0;
+        QString message;
+        try {
+            QByteArrayView line;
+            while (lines.Next(line)) {
+                ASSERT_EQ(line.size(), 12);
+                ++read;
+            }
+        } catch (const Rtl::EInOutError &e) {
+            message = e.Message();
+        }
+        EXPECT_EQ(read, c.Read);
+        EXPECT_EQ(message.isEmpty(), !c.Refused);
+        if (c.Refused) {
+            EXPECT_EQ(message, QStringLiteral("Файл в архиве больше %1 байт после распаковки: "
+                                              "архив не похож на детализацию")
+                                   .arg(c.Bound));
+        }
+    }
+}

@@ -499,7 +499,7 @@ QStyle *BandedScrollStyle(const QString &base) {
         shared->setParent(QCoreApplication::instance());
     }
     return shared->baseStyle()->name().compare(base, Qt::CaseInsensitive) == 0 ? shared.data()
-                                                                                : nullptr;
+                                                                               : nullptr;
 }
 
 } // namespace
@@ -1607,9 +1607,32 @@ int TAdvStringGrid::CompareCells(int col, int row1, int row2) const {
 
 int TAdvStringGrid::CompareCells(int col, int row1, int row2, QString &keptA,
                                  QString &keptB) const {
-    const TGridColumn &c = *m_model->Columns[col];
     const QStringView a = CellView(col, row1, keptA);
     const QStringView b = CellView(col, row2, keptB);
+    long double x = 0, y = 0;
+    const bool okA = SortKeyNumber(col, row1, a, x);
+    const bool okB = SortKeyNumber(col, row2, b, y);
+    return CompareSortKeys(col, row1, row2, a, b, okA, x, okB, y);
+}
+
+bool TAdvStringGrid::SortKeyNumber(int col, int row, QStringView text, long double &value) const {
+    switch (m_model->Columns[col]->Style) {
+    case ssTime:
+        return text.trimmed().isEmpty() || ReadTime(text.toString(), value);
+    case ssDate:
+        return ReadDate(text.toString(), value);
+    case ssNumeric:
+    case ssFinancial:
+    case ssAutomatic:
+        return SortNumber(col, row, text, value);
+    default:
+        return false;
+    }
+}
+
+int TAdvStringGrid::CompareSortKeys(int col, int row1, int row2, QStringView a, QStringView b,
+                                    bool okA, long double x, bool okB, long double y) const {
+    const TGridColumn &c = *m_model->Columns[col];
     switch (c.Style) {
     case ssAlphaCase:
         return Sign(a.compare(b, Qt::CaseSensitive), 0);
@@ -1626,32 +1649,21 @@ int TAdvStringGrid::CompareCells(int col, int row1, int row2, QString &keptA,
         return Sign(a.compare(b, Qt::CaseInsensitive), 0);
     case ssCheckBox:
         return Sign(int(GetCheckBoxState(col, row1)), int(GetCheckBoxState(col, row2)));
-    case ssTime: {
-        long double x = 0, y = 0;
-        const bool okA = a.trimmed().isEmpty() || ReadTime(a.toString(), x);
-        const bool okB = b.trimmed().isEmpty() || ReadTime(b.toString(), y);
+    case ssTime:
         if (okA && okB)
             return Sign(x, y);
         return Sign(a.compare(b, Qt::CaseInsensitive), 0);
-    }
-    case ssDate: {
-        long double x = 0, y = 0;
-        const bool okA = ReadDate(a.toString(), x), okB = ReadDate(b.toString(), y);
+    case ssDate:
         if (okA && okB)
             return Sign(x, y);
         if (okA != okB)
             return okA ? 1 : -1;
         return Sign(a.compare(b, Qt::CaseInsensitive), 0);
-    }
     case ssNumeric:
     case ssFinancial:
-    case ssAutomatic: {
-        long double x = 0, y = 0;
-        const bool okA = SortNumber(col, row1, a, x);
-        const bool okB = SortNumber(col, row2, b, y);
+    case ssAutomatic:
         return CompareSortNumbers(c.Style, okA, x, okB, y,
                                   [&] { return Sign(a.compare(b, Qt::CaseInsensitive), 0); });
-    }
     }
     return 0;
 }
@@ -1674,62 +1686,112 @@ void TAdvStringGrid::SortRange(const QList<TSortIndex> &keys) {
     // Sort logical row numbers by their current content, then apply the permutation.
     QVector<int> order(last - first);
     std::iota(order.begin(), order.end(), first);
-    // Texts decoded for a comparison are written to these, whose room is reused.
-    QString kept1, kept2;
-    // The numbers of the numeric columns' cells, read once a row rather than at every
-    // comparison.
-    struct TNumbers {
+    const size_t rows = size_t(last - first);
+    // What a key's cells sort by, read once a row rather than at every comparison: their
+    // texts one after another, whether each is blank, and the numbers of the styles that
+    // sort by one.
+    struct TKey {
+        int Column = -1;
+        TSortStyle Style = ssAutomatic;
+        bool Descending = false;
+        std::vector<char16_t> Chars;
+        std::vector<qsizetype> Start; // of each row's text in Chars, and the end
+        std::vector<char> Blank;
         std::vector<long double> Value;
         std::vector<char> Ok;
+        QStringView Text(size_t i) const {
+            return QStringView(Chars.data() + Start[i], Start[i + 1] - Start[i]);
+        }
     };
-    std::vector<TNumbers> numbers(size_t(keys.size()));
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        const int col = keys[i].Column;
-        if (col < 0 || col >= ColCount())
+    std::vector<TKey> read;
+    read.reserve(size_t(keys.size()));
+    QString kept;
+    for (const TSortIndex &k : keys) {
+        if (k.Column < 0 || k.Column >= ColCount())
             continue;
-        const TSortStyle style = m_model->Columns[col]->Style;
-        if (style != ssNumeric && style != ssFinancial && style != ssAutomatic)
+        TKey &key = read.emplace_back();
+        key.Column = k.Column;
+        key.Style = m_model->Columns[k.Column]->Style;
+        key.Descending = k.Direction == TSortDirection::sdDescending;
+        if (key.Style == ssCheckBox)
             continue;
-        TNumbers &n = numbers[size_t(i)];
-        n.Value.assign(size_t(last - first), 0);
-        n.Ok.assign(size_t(last - first), 0);
-        for (int r = first; r < last; ++r)
-            n.Ok[size_t(r - first)] =
-                SortNumber(col, r, CellView(col, r, kept1), n.Value[size_t(r - first)]);
+        key.Start.resize(rows + 1);
+        key.Blank.resize(rows);
+        key.Value.assign(rows, 0);
+        key.Ok.assign(rows, 0);
+        for (size_t i = 0; i < rows; ++i) {
+            const int r = first + int(i);
+            const QStringView text = CellView(k.Column, r, kept);
+            key.Start[i] = qsizetype(key.Chars.size());
+            key.Chars.insert(key.Chars.end(), text.utf16(), text.utf16() + text.size());
+            key.Blank[i] = text.trimmed().isEmpty();
+            key.Ok[i] = SortKeyNumber(k.Column, r, text, key.Value[i]);
+        }
+        key.Start[rows] = qsizetype(key.Chars.size());
     }
-    std::stable_sort(order.begin(), order.end(), [&](int r1, int r2) {
-        for (qsizetype i = 0; i < keys.size(); ++i) {
-            const TSortIndex &k = keys[i];
-            if (k.Column < 0 || k.Column >= ColCount())
-                continue;
+    // The rows are sorted as items that carry the first key's text, so that a comparison
+    // finds it beside the row as a sort of the texts themselves does.
+    struct TItem {
+        const char16_t *Chars = nullptr;
+        qint32 Size = 0;
+        qint32 Index = 0;
+        char Ok = 0;
+        char Blank = 0;
+    };
+    const bool firstHeld = !read.empty() && !read.front().Start.empty();
+    std::vector<TItem> items(rows);
+    for (size_t i = 0; i < rows; ++i) {
+        TItem &item = items[i];
+        item.Index = qint32(i);
+        if (firstHeld) {
+            const TKey &k = read.front();
+            item.Chars = k.Chars.data() + k.Start[i];
+            item.Size = qint32(k.Start[i + 1] - k.Start[i]);
+            item.Ok = k.Ok[i];
+            item.Blank = k.Blank[i];
+        }
+    }
+    QString kept1, kept2;
+    std::stable_sort(items.begin(), items.end(), [&](const TItem &x, const TItem &y) {
+        const size_t a = size_t(x.Index), b = size_t(y.Index);
+        const int r1 = first + x.Index, r2 = first + y.Index;
+        for (size_t j = 0; j < read.size(); ++j) {
+            const TKey &k = read[j];
+            const bool held = !k.Start.empty();
+            const bool inItem = j == 0 && held;
             if (m_blanksLast) {
-                const bool e1 = CellView(k.Column, r1, kept1).trimmed().isEmpty();
-                const bool e2 = CellView(k.Column, r2, kept2).trimmed().isEmpty();
+                const bool e1 = inItem ? x.Blank != 0
+                                : held ? k.Blank[a] != 0
+                                       : CellView(k.Column, r1, kept1).trimmed().isEmpty();
+                const bool e2 = inItem ? y.Blank != 0
+                                : held ? k.Blank[b] != 0
+                                       : CellView(k.Column, r2, kept2).trimmed().isEmpty();
                 if (e1 != e2)
                     return e2;
                 if (e1)
                     continue;
             }
             int c;
-            if (const TNumbers &n = numbers[size_t(i)]; !n.Ok.empty()) {
-                const size_t a = size_t(r1 - first), b = size_t(r2 - first);
-                c = CompareSortNumbers(m_model->Columns[k.Column]->Style, n.Ok[a] != 0, n.Value[a],
-                                       n.Ok[b] != 0, n.Value[b], [&] {
-                                           return Sign(CellView(k.Column, r1, kept1)
-                                                           .compare(CellView(k.Column, r2, kept2),
-                                                                    Qt::CaseInsensitive),
-                                                       0);
-                                       });
-            } else {
+            if (!held) {
                 c = CompareCells(k.Column, r1, r2, kept1, kept2);
+            } else if (inItem) {
+                const bool okA = x.Ok != 0, okB = y.Ok != 0;
+                c = CompareSortKeys(k.Column, r1, r2, QStringView(x.Chars, x.Size),
+                                    QStringView(y.Chars, y.Size), okA, okA ? k.Value[a] : 0, okB,
+                                    okB ? k.Value[b] : 0);
+            } else {
+                c = CompareSortKeys(k.Column, r1, r2, k.Text(a), k.Text(b), k.Ok[a] != 0,
+                                    k.Value[a], k.Ok[b] != 0, k.Value[b]);
             }
-            if (k.Direction == TSortDirection::sdDescending)
+            if (k.Descending)
                 c = -c;
             if (c != 0)
                 return c < 0;
         }
         return false;
     });
+    for (size_t i = 0; i < rows; ++i)
+        order[qsizetype(i)] = first + items[i].Index;
     QVector<int> phys(order.size());
     for (int i = 0; i < order.size(); ++i)
         phys[i] = m_model->RowMap[order[i]];

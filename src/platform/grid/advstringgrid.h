@@ -361,6 +361,12 @@ private:
     void ApplyColWidth(int col, int width);
     void ShowRowHeight(int viewRow, int height);
     void AfterReorder();
+    // What a cell sorts by besides its text: the number of a numeric column (SortNumber), the
+    // seconds of a time, the moment of a date; false when it has none.
+    bool SortKeyNumber(int col, int row, QStringView text, long double &value) const;
+    // Two cells of col by its style, ascending, from their texts and SortKeyNumber.
+    int CompareSortKeys(int col, int row1, int row2, QStringView a, QStringView b, bool okA,
+                        long double x, bool okB, long double y) const;
     void SortRange(const QList<TSortIndex> &keys);
     void UpdateFrozen();
     std::array<TFrozenView *, 5> FrozenViews() const;

@@ -1,5 +1,7 @@
 #include "platform/grid/gridfilter.h"
 
+#include <QVarLengthArray>
+
 #include <charconv>
 #include <system_error>
 #include <vector>
@@ -197,7 +199,8 @@ bool ReadPlainDecimal(QStringView text, long double &value) {
 bool TGridCondition::ReadNumber(QStringView text, long double &value) {
     if (ReadPlainDecimal(text, value))
         return true;
-    QString t;
+    // A short text is read on the stack: a sort reads a whole column of texts this way.
+    QVarLengthArray<QChar, 64> t;
     t.reserve(text.size());
     for (QChar ch : text) {
         if (ch.isSpace() || ch == QChar(0x00A0))
@@ -206,8 +209,12 @@ bool TGridCondition::ReadNumber(QStringView text, long double &value) {
     }
     if (t.isEmpty())
         return false;
+    // A letter starts no number but "inf" and "nan": a text column fails here at once.
+    const QChar head = t.front();
+    if (head.isLetter() && head != u'i' && head != u'I' && head != u'n' && head != u'N')
+        return false;
     bool ok = false;
-    const double v = t.toDouble(&ok);
+    const double v = QStringView(t.data(), t.size()).toDouble(&ok);
     if (!ok)
         return false;
     value = v;

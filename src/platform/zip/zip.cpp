@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace Platform {
@@ -127,6 +128,64 @@ QByteArray Zip::ExtractEntry(const QString &archivePath, const QString &entryNam
             QStringLiteral("Archive \"%1\" holds no entry \"%2\"").arg(archivePath, entryName));
     return ReadEntry(za.get(), zip_uint64_t(index), archivePath,
                      QStringLiteral("entry \"%1\"").arg(entryName), maxSize);
+}
+
+struct Zip::TFirstEntryStream::TData {
+    ArchivePtr Archive;
+    QString Path;
+    zip_file_t *File = nullptr;
+
+    void Close() {
+        if (File)
+            zip_fclose(File);
+        File = nullptr;
+    }
+    void Open() {
+        Close();
+        File = zip_fopen_index(Archive.get(), 0, 0);
+        if (!File)
+            throw EZipError(QStringLiteral("Archive \"%1\": %2")
+                                .arg(Path, ErrorText(zip_get_error(Archive.get()))));
+    }
+};
+
+Zip::TFirstEntryStream::TFirstEntryStream(const QString &archivePath) : F(new TData) {
+    F->Archive = OpenFile(archivePath);
+    F->Path = archivePath;
+    if (zip_get_num_entries(F->Archive.get(), 0) < 1)
+        throw EZipError(QStringLiteral("Archive \"%1\" holds no entries").arg(archivePath));
+    F->Open();
+}
+
+Zip::TFirstEntryStream::~TFirstEntryStream() {
+    F->Close();
+}
+
+qint64 Zip::TFirstEntryStream::Read(char *to, qint64 most) {
+    qint64 done = 0;
+    while (done < most) {
+        const zip_int64_t n = zip_fread(F->File, to + done, zip_uint64_t(most - done));
+        if (n < 0)
+            throw EZipError(QStringLiteral("Archive \"%1\": %2")
+                                .arg(F->Path, ErrorText(zip_file_get_error(F->File))));
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+void Zip::TFirstEntryStream::Restart() {
+    F->Open();
+}
+
+qint64 Zip::TFirstEntryStream::SizeHint() const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(F->Archive.get(), 0, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+        st.size > quint64(std::numeric_limits<qint64>::max()))
+        return -1;
+    return qint64(st.size);
 }
 
 QString Zip::FirstEntryName(const QString &archivePath) {

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 namespace Platform {
 
 // A damaged archive, an archive without entries, an entry over the size limit, an unreadable
@@ -32,6 +34,26 @@ public:
     // The bytes of the entry of that name.
     static QByteArray ExtractEntry(const QString &archivePath, const QString &entryName,
                                    qint64 maxSize = DefaultMaxEntrySize);
+    // Entry 0 of an archive file read in order a piece at a time, never held whole. A bad
+    // archive or entry raises EZipError.
+    class TFirstEntryStream {
+    public:
+        explicit TFirstEntryStream(const QString &archivePath);
+        ~TFirstEntryStream();
+        TFirstEntryStream(const TFirstEntryStream &) = delete;
+        TFirstEntryStream &operator=(const TFirstEntryStream &) = delete;
+        // Up to most bytes of the entry; 0 at its end.
+        qint64 Read(char *to, qint64 most);
+        // Back to the entry's first byte.
+        void Restart();
+        // The size the archive gives the entry (not trusted), -1 when it gives none.
+        qint64 SizeHint() const;
+
+    private:
+        struct TData;
+        std::unique_ptr<TData> F;
+    };
+
     // Name of entry 0 as stored in the archive (for display only).
     static QString FirstEntryName(const QString &archivePath);
 

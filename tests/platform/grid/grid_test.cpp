@@ -151,17 +151,42 @@ TEST(Grid, NumericSortUsesTheValueObjectsBeforeTheText) {
     EXPECT_EQ(Column(g, 1), (QStringList{"title", "z", "y", "x", "total"}));
 }
 
-// A sort by numeric columns orders the rows as the pairwise comparison of their cells does, for
-// numbers, texts, blanks and value objects mixed, by one key and by two.
+// A sort orders the rows as the pairwise comparison of their cells does, for numbers, texts,
+// times, dates, blanks and value objects mixed, by one key and by two, in every sort style.
 TEST(Grid, NumericSortsAgreeWithTheCellComparison) {
-    const QStringList texts = {"10",  "9,5", " 2 ", "",   "abc",   "1e3", "Abc", "-4",
-                               "9.5", "  ",  "x1",  "0",  "1 000", "ёж",  "10", "-0,5"};
+    const QStringList texts = {"10",
+                               "9,5",
+                               " 2 ",
+                               "",
+                               "abc",
+                               "1e3",
+                               "Abc",
+                               "-4",
+                               "9.5",
+                               "  ",
+                               "x1",
+                               "0",
+                               "1 000",
+                               "ёж",
+                               "10",
+                               "-0,5",
+                               "12:30",
+                               "1:02:03",
+                               "0:59",
+                               "01.02.2024",
+                               "15.01.2024 09:30",
+                               "20240115093000",
+                               "ЁЖ",
+                               "abc ",
+                               "Ёж",
+                               "b"};
     struct TCase {
         const char *Name;
         Platform::TSortStyle Style;
         bool BlanksLast;
         bool TwoKeys;
         TSortDirection Dir;
+        Platform::TSortStyle Style2 = Platform::ssNumeric;
     };
     const TCase cases[] = {
         {"automatic", Platform::ssAutomatic, false, false, TSortDirection::sdAscending},
@@ -170,6 +195,22 @@ TEST(Grid, NumericSortsAgreeWithTheCellComparison) {
         {"automatic then numeric", Platform::ssAutomatic, false, true, TSortDirection::sdAscending},
         {"numeric, two keys, blanks last", Platform::ssNumeric, true, true,
          TSortDirection::sdDescending},
+        {"alphabetic", Platform::ssAlphabetic, false, false, TSortDirection::sdAscending},
+        {"alphabetic, blanks last, then case", Platform::ssAlphabetic, true, true,
+         TSortDirection::sdDescending, Platform::ssAlphaCase},
+        {"case", Platform::ssAlphaCase, false, false, TSortDirection::sdDescending},
+        {"time then date", Platform::ssTime, false, true, TSortDirection::sdAscending,
+         Platform::ssDate},
+        {"date, blanks last, then time", Platform::ssDate, true, true, TSortDirection::sdDescending,
+         Platform::ssTime},
+        {"custom then raw", Platform::ssCustom, false, true, TSortDirection::sdAscending,
+         Platform::ssRaw},
+        {"raw, blanks last, then custom", Platform::ssRaw, true, true, TSortDirection::sdDescending,
+         Platform::ssCustom},
+        {"check box then automatic", Platform::ssCheckBox, false, true, TSortDirection::sdAscending,
+         Platform::ssAutomatic},
+        {"automatic then alphabetic", Platform::ssAutomatic, true, true,
+         TSortDirection::sdAscending, Platform::ssAlphabetic},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -183,6 +224,8 @@ TEST(Grid, NumericSortsAgreeWithTheCellComparison) {
             g.SetCells(0, r, QString::number(r));
             g.SetCells(1, r, texts[(r * 7) % texts.size()]);
             g.SetCells(2, r, texts[(r * 5) % texts.size()]);
+            if (r % 4 == 0)
+                g.AddCheckBox(1, r, r % 8 == 0);
             if (r % 9 == 0) {
                 auto v = std::make_unique<Korimo::Types::TIntCellValue>();
                 v->Value = r % 4 - 2;
@@ -190,7 +233,22 @@ TEST(Grid, NumericSortsAgreeWithTheCellComparison) {
             }
         }
         g.SetSortStyle(1, c.Style);
-        g.SetSortStyle(2, Platform::ssNumeric);
+        g.SetSortStyle(2, c.Style2);
+        // By length, then by the last character; the raw one also by the value object.
+        const auto custom = [](const QString &a, const QString &b) {
+            if (a.size() != b.size())
+                return a.size() < b.size() ? -1 : 1;
+            return a.isEmpty() ? 0 : int(a.back().unicode()) - int(b.back().unicode());
+        };
+        for (const int col : {1, 2}) {
+            g.SetCustomCompare(col, custom);
+            g.SetRawCompare(col,
+                            [custom](const Platform::TCellRef &a, const Platform::TCellRef &b) {
+                                if ((a.Object != nullptr) != (b.Object != nullptr))
+                                    return a.Object ? -1 : 1;
+                                return custom(a.Text, b.Text);
+                            });
+        }
         g.SetSortBlanksLast(c.BlanksLast);
         QList<Platform::TSortIndex> keys = {{1, c.Dir}};
         if (c.TwoKeys)
@@ -320,13 +378,62 @@ TEST(GridFilter, ReadNumberAgreesWithToDouble) {
         return true;
     };
     const char *cases[] = {
-        "0", "7", "-0", "007", "-12", "1234567", "12345678901234567890", "0.1", "-0.1", "3,50",
-        "1\u00A0234,56", " 1 234.5 ", "\t42\n", "0.30000000000000004", "2.675", "1,005",
-        "9007199254740993", "123456789012345678901234567890.5", "0.0000000000000000001", "",
-        " ", "-", "--1", "+1", "1-", "-,5", ".5", ",5", "5.", "5,", "1.2.3", "1,2,3", "1.2,3",
-        "1e5", "1E-2", "inf", "-inf", "nan", "0x10", "1_000", "١٢", "１２", "12abc", "1 2",
+        "0",
+        "7",
+        "-0",
+        "007",
+        "-12",
+        "1234567",
+        "12345678901234567890",
+        "0.1",
+        "-0.1",
+        "3,50",
+        "1\u00A0234,56",
+        " 1 234.5 ",
+        "\t42\n",
+        "0.30000000000000004",
+        "2.675",
+        "1,005",
+        "9007199254740993",
+        "123456789012345678901234567890.5",
+        "0.0000000000000000001",
+        "",
+        " ",
+        "-",
+        "--1",
+        "+1",
+        "1-",
+        "-,5",
+        ".5",
+        ",5",
+        "5.",
+        "5,",
+        "1.2.3",
+        "1,2,3",
+        "1.2,3",
+        "1e5",
+        "1E-2",
+        "inf",
+        "-inf",
+        "nan",
+        "0x10",
+        "1_000",
+        "١٢",
+        "１２",
+        "12abc",
+        "1 2",
         "0000000000000000000000000000000000000000000000000000000000000000001",
         "1111111111111111111111111111111111111111111111111111111111111111.5",
+        "INF",
+        "NaN",
+        "Infinity",
+        "e5",
+        "E5",
+        "x1",
+        "SMS 12",
+        "ёж 1",
+        "Ⅷ",
+        "٠.5",
     };
     for (const char *c : cases) {
         const QString text = QString::fromUtf8(c);
@@ -990,18 +1097,21 @@ TEST(GridWidget, TooWideTextsLoseTheirEndNotTheirStart) {
 // alignment, font, rectangle and characters.
 TEST(GridWidget, FittingTextsAreDrawnWhereThePaintersLayoutPutsThem) {
     const QString texts[] = {
-        QStringLiteral("9161234567"),   QStringLiteral("20240115093000"),
-        QStringLiteral("12 345,67"),    QStringLiteral("Café déjà vu ÿ"),
-        QStringLiteral("trailing   "),  QStringLiteral("  leading"),
-        QStringLiteral("A&B AV To"),    QStringLiteral("Ёлка 0:01:02"),
-        QStringLiteral("x"),            QStringLiteral("WWWWWWWWWWWWWWWW"),
-        QStringLiteral("jffj"),         QStringLiteral("f"),
+        QStringLiteral("9161234567"),  QStringLiteral("20240115093000"),
+        QStringLiteral("12 345,67"),   QStringLiteral("Café déjà vu ÿ"),
+        QStringLiteral("trailing   "), QStringLiteral("  leading"),
+        QStringLiteral("A&B AV To"),   QStringLiteral("Ёлка 0:01:02"),
+        QStringLiteral("x"),           QStringLiteral("WWWWWWWWWWWWWWWW"),
+        QStringLiteral("jffj"),        QStringLiteral("f"),
         QStringLiteral("12345…"),
     };
     const int aligns[] = {
-        Qt::AlignLeft | Qt::AlignVCenter,  Qt::AlignRight | Qt::AlignVCenter,
-        Qt::AlignHCenter | Qt::AlignVCenter, Qt::AlignLeft | Qt::AlignTop,
-        Qt::AlignRight | Qt::AlignTop,     Qt::AlignRight | Qt::AlignBottom,
+        Qt::AlignLeft | Qt::AlignVCenter,
+        Qt::AlignRight | Qt::AlignVCenter,
+        Qt::AlignHCenter | Qt::AlignVCenter,
+        Qt::AlignLeft | Qt::AlignTop,
+        Qt::AlignRight | Qt::AlignTop,
+        Qt::AlignRight | Qt::AlignBottom,
         Qt::AlignCenter,
     };
     QFont bold;
@@ -1017,11 +1127,10 @@ TEST(GridWidget, FittingTextsAreDrawnWhereThePaintersLayoutPutsThem) {
         for (const QString &text : texts) {
             const int w = fm.horizontalAdvance(text);
             for (const int align : aligns)
-                for (const QRect r : {QRect(3, 2, w + 1, fm.height() + 5),
-                                      QRect(2, 2, w, fm.height() + 2),
-                                      QRect(0, 0, w + 40, fm.height() + 4),
-                                      QRect(7, 1, w + 3, fm.height()),
-                                      QRect(1, 3, w / 2 + 40, fm.height() + 11)}) {
+                for (const QRect r :
+                     {QRect(3, 2, w + 1, fm.height() + 5), QRect(2, 2, w, fm.height() + 2),
+                      QRect(0, 0, w + 40, fm.height() + 4), QRect(7, 1, w + 3, fm.height()),
+                      QRect(1, 3, w / 2 + 40, fm.height() + 11)}) {
                     if (w > r.width())
                         continue;
                     const auto draw = [&](bool own) {

@@ -3,8 +3,10 @@
 // whole-text search must not get stuck on, and the bill year of the XML reader.
 #include "core/clock.h"
 #include "import/iloader.h"
+#include "import/textlines.h"
 #include "platform/codepage/codepage.h"
 #include "platform/regexpr/regexpr.h"
+#include "platform/zip/zip.h"
 #include "readers/megafon/fieldroutines.h"
 #include "readers/megafon/moscow_common.h"
 #include "readers/megafon/moscow_html_var1.h"
@@ -14,6 +16,7 @@
 #include "readers/megafon/moscow_html_var5.h"
 #include "readers/megafon/moscow_piter_xml.h"
 #include "testkit/dialogrecorder.h"
+#include "testkit/readercase.h"
 #include "testkit/readerkit.h"
 
 #include <gtest/gtest.h>
@@ -687,4 +690,36 @@ TEST(MegafonMoscowReaders, VariantOneClientRowsKeepTheirOwnFields) {
               }));
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty())
         << dialogs.MessageTexts().join('\n').toStdString();
+}
+
+// A zipped bill followed by more blank lines than an entry may inflate to: the bill's rows are
+// loaded and the reading ends in the reader's own box with the bound's message.
+TEST(MegafonMoscowZip, EntryOverTheBoundEndsInTheReadersBox) {
+    struct TRestore {
+        ~TRestore() { Korimo::Loaders::TTextLines::SetMaxEntryBytes(0); }
+    } restore;
+    QFile f(QStringLiteral(TARVEXA_FIXTURES
+                           "/readers/megafon/moscow_html_var1/charges_and_calls_report.html"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bill = f.readAll();
+    TestKit::FixtureDir dir;
+    const QString plain = dir.WriteBytes(QStringLiteral("bill.html"), bill);
+    QByteArray bomb = bill;
+    for (int i = 0; i < 20000; ++i)
+        bomb += "                                                            \r\n";
+    const QString zip = dir.Path(QStringLiteral("bill.zip"));
+    Platform::Zip::ZipBytes(bomb, QStringLiteral("bill.html"), zip);
+    Korimo::Loaders::TTextLines::SetMaxEntryBytes(bill.size() + 100 * 62 + 7);
+    Megafon::Moscow_HTML_var1::TLoader a, b;
+    const TestKit::ReaderRun whole = TestKit::RunReader(a, plain);
+    const TestKit::ReaderRun cut = TestKit::RunReader(b, zip);
+    ASSERT_FALSE(whole.records.isEmpty());
+    EXPECT_EQ(
+        TestKit::ReaderRunText(cut, QString()).section(QStringLiteral("----boxes----"), 0, 0),
+        TestKit::ReaderRunText(whole, QString()).section(QStringLiteral("----boxes----"), 0, 0));
+    EXPECT_FALSE(cut.raised.has_value()) << cut.raised.value_or(QString()).toStdString();
+    ASSERT_EQ(cut.boxes.size(), 1);
+    EXPECT_TRUE(cut.boxes.first().contains(
+        QStringLiteral("Файл в архиве больше %1 байт").arg(bill.size() + 100 * 62 + 7)))
+        << cut.boxes.first().toStdString();
 }
