@@ -1,18 +1,23 @@
 #include "platform/widgetdialogs/widgetdialogs.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHash>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -94,8 +99,43 @@ void UseRussianKinds(QFileDialog &dialog) {
     dialog.setIconProvider(&kinds);
 }
 
+// The file list's size and date columns are as wide as the texts they show: the widest of
+// the sizes and dates the list writes, and their captions.
+void FitFileColumns(QFileDialog &dialog) {
+    auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!view || !view->model())
+        return;
+    QStringList sizes, dates;
+    const QDateTime late(QDate(2028, 12, 28), QTime(23, 58, 58));
+    for (const QLocale &locale : {QLocale::system(), QLocale()}) {
+        for (qint64 bytes : {qint64(1023), qint64(1023) * 1024 - 1, qint64(1023) * 1024 * 1024 - 1,
+                             qint64(1023) * 1024 * 1024 * 1024 - 1})
+            sizes << locale.formattedDataSize(bytes);
+        dates << locale.toString(late, QLocale::ShortFormat);
+    }
+    QStyle *style = view->style();
+    const int cellRoom = 2 * style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 8;
+    const int captionRoom = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view) +
+                            style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, view) + 8;
+    QHeaderView *header = view->header();
+    const QFontMetrics cells(view->font());
+    const QFontMetrics captions(header->font());
+    for (const auto &[column, texts] : {std::pair{1, sizes}, std::pair{3, dates}}) {
+        if (column >= header->count())
+            continue;
+        int width = captions.horizontalAdvance(
+                        view->model()->headerData(column, Qt::Horizontal).toString()) +
+                    captionRoom;
+        for (const QString &t : texts)
+            width = std::max(width, cells.horizontalAdvance(t) + cellRoom);
+        if (header->sectionSize(column) < width)
+            header->resizeSection(column, width);
+    }
+}
+
 void SetupFileDialog(QFileDialog &dialog, const FileRequest &request) {
     UseRussianKinds(dialog);
+    FitFileColumns(dialog);
     const QStringList filters = Dialogs::ConvertFilter(request.filter);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
@@ -262,6 +302,7 @@ std::optional<QString> WidgetDialogs::SelectFolder(const FolderRequest &request)
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     UseRussianKinds(dialog);
+    FitFileColumns(dialog);
     if (RunOver(dialog, owner) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first();
