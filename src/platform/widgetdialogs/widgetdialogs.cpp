@@ -74,6 +74,34 @@ void KeepTitleInSight(QMessageBox &box) {
                   grid->columnCount());
 }
 
+// A window placed before its size was final (a place remembered on a larger screen, texts set
+// after): its frame is moved back inside the screen the place is on, the title bar first.
+void KeepPlaceOnScreen(QWidget &window) {
+    QScreen *screen = QGuiApplication::screenAt(window.geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QMargins frame;
+    if (window.isVisible() && window.frameGeometry() != window.geometry()) {
+        const QRect f = window.frameGeometry(), g = window.geometry();
+        frame = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
+                         f.bottom() - g.bottom());
+    } else {
+        const int title = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+        frame = QMargins(4, std::max(title, 24) + 4, 4, 4);
+    }
+    // pos() is the frame's corner.
+    QRect place(window.pos(), window.size().grownBy(frame));
+    place.moveRight(std::min(place.right(), area.right()));
+    place.moveBottom(std::min(place.bottom(), area.bottom()));
+    place.moveLeft(std::max(place.left(), area.left()));
+    place.moveTop(std::max(place.top(), area.top()));
+    if (place.topLeft() != window.pos())
+        window.move(place.topLeft());
+}
+
 // Shows a dialog of the service over its owner and runs it.
 int RunOver(QDialog &dialog, QWidget *owner) {
     WidgetDialogs::PlaceOverOwner(dialog, owner);
@@ -336,12 +364,19 @@ void WidgetDialogs::PlaceOverOwner(QWidget &window, QWidget *owner) {
         }
     if (!window.testAttribute(Qt::WA_Resized))
         window.adjustSize();
+    // A window of a fixed size takes the size of its texts now.
+    if (window.layout())
+        window.layout()->activate();
     QWidget *over = owner && owner->isVisible() ? owner->window() : nullptr;
     QScreen *screen = over ? over->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
     const QRect target = over ? over->frameGeometry() : area;
-    // A window placed already (a saved place) keeps its place.
-    if (!target.isValid() || window.testAttribute(Qt::WA_Moved))
+    // A window placed already (a saved place) keeps its place, inside the screen it opens on.
+    if (window.testAttribute(Qt::WA_Moved)) {
+        KeepPlaceOnScreen(window);
+        return;
+    }
+    if (!target.isValid())
         return;
     QRect place(QPoint(0, 0), window.isVisible() ? window.frameGeometry().size() : window.size());
     place.moveCenter(target.center());
