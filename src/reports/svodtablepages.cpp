@@ -5,7 +5,6 @@
 #include "forms/formmethods.h"
 #include "forms/gridcells.h"
 #include "platform/grid/advstringgrid.h"
-#include "platform/ini/memini.h"
 #include "reports/svoddrawmodes.h"
 #include "reports/svodexport.h"
 #include "reports/svodgrids.h"
@@ -419,18 +418,6 @@ QList<QPair<TAdvStringGrid *, QString>> TSvodTablePages::WidthSections() const {
             {Grid(K::Department), s("SvodTable: Департаменты")}};
 }
 
-namespace {
-
-// The column of a phone grid that names the phone or its employee (its caption in row 1).
-bool IsPhoneOrEmployeeColumn(const TAdvStringGrid &Grid, int Col) {
-    if (Grid.FixedRows() <= 1)
-        return false;
-    const QString caption = Grid.Cells(Col, 1);
-    return caption == QStringLiteral("Телефон") || caption == QStringLiteral("Сотрудник");
-}
-
-} // namespace
-
 QList<TAdvStringGrid *> TSvodTablePages::PhoneGrids() const {
     using K = TSvodGridKind;
     return {Grid(K::Prostoy), Grid(K::Polniy),   Grid(K::Rouming), Grid(K::ServicesPhones),
@@ -440,11 +427,6 @@ QList<TAdvStringGrid *> TSvodTablePages::PhoneGrids() const {
 void TSvodTablePages::SaveWidths(Platform::TMemIniFile *Ini) const {
     for (const auto &[grid, section] : WidthSections())
         FormMethods::SaveColWidth(Ini, grid, section);
-    if (Ini)
-        for (const TKeptWidth &k : FKeptNameWidths)
-            if (k.Grid->IsColAutoWidth(k.Col))
-                Ini->WriteInteger(k.Section, QStringLiteral("Col") + QString::number(k.Col),
-                                  k.Width);
 }
 
 void TSvodTablePages::Prepare(int N, Platform::TMemIniFile *Ini) {
@@ -463,22 +445,15 @@ void TSvodTablePages::Prepare(int N, Platform::TMemIniFile *Ini) {
     TSvodTotals::PrepareDepartmentGrid(*Grid(K::Department));
     for (TGrid *g : PhoneGrids())
         TSvodPresentation::ApplySortStyles(*g, KindOf(g));
-    FKeptNameWidths.clear();
     for (const auto &[grid, section] : WidthSections()) {
         FormMethods::LoadColWidth(Ini, grid, section, 45);
-        // Figures, phones and employees fit their widest text at every build: a width kept
-        // from the last time is the least they take.
+        // Figures fit their widest text at every build: a width kept from the last time is
+        // the least they take.
         const TSvodGridKind kind = KindOf(grid);
-        for (int c = 0; c < grid->ColCount(); ++c) {
-            if (grid->IsColAutoWidth(c) || grid->ColWidths(c) <= 0)
-                continue;
-            if (IsPhoneOrEmployeeColumn(*grid, c))
-                FKeptNameWidths.append({grid, section, c, grid->ColWidths(c)});
-            else if (!(TSvodPresentation::Alignment(kind, c, false, Qt::AlignLeft) &
-                       Qt::AlignRight))
-                continue;
-            grid->SetColAutoWidth(c, grid->ColWidths(c));
-        }
+        for (int c = 0; c < grid->ColCount(); ++c)
+            if (!grid->IsColAutoWidth(c) && grid->ColWidths(c) > 0 &&
+                (TSvodPresentation::Alignment(kind, c, false, Qt::AlignLeft) & Qt::AlignRight))
+                grid->SetColAutoWidth(c, grid->ColWidths(c));
     }
     const Classes::Common::TSettings &settings = FReport.Settings();
     FRoundAfter60 = settings.RoundMinutes == Classes::Common::TRoundMinutes::After60;

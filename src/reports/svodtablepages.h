@@ -194,15 +194,6 @@ private:
     QWidget *FSheets[SheetCount];
     TGrid *FGrids[SheetCount];
     bool FRoundAfter60 = false;
-    // The widths kept from the last time of the phone and employee columns that fit their
-    // texts: what is kept again while they still do.
-    struct TKeptWidth {
-        TGrid *Grid;
-        QString Section;
-        int Col;
-        int Width;
-    };
-    QList<TKeptWidth> FKeptNameWidths;
 };
 
 } // namespace Korimo::Forms::SvodReport

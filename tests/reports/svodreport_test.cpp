@@ -399,37 +399,6 @@ TEST_F(SvodReportTest, ReportListAndSettings) {
     EXPECT_TRUE(ini.SectionExists(QStringLiteral("SvodTable: Form")));
 }
 
-// Phones and employees kept narrower than their texts last time are shown whole by the next
-// build; a wider kept width stays.
-TEST_F(SvodReportTest, PhonesAndEmployeesKeptNarrowAreShownWhole) {
-    Platform::TMemIniFile ini;
-    const QString section = QStringLiteral("SvodTable: Простой");
-    ini.WriteInteger(section, QStringLiteral("Col1"), 20);
-    ini.WriteInteger(section, QStringLiteral("Col2"), 300);
-    auto ctx = env.Context();
-    ctx.IniFile = &ini;
-    {
-        TfrmSvodReport w(ctx, nullptr);
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
-        w.show();
-        w.CreateReport({}, {}, List(), List(), List(), false, 10);
-        QCoreApplication::processEvents();
-        TAdvStringGrid &g = *SvodGrid(w.Tables(), TSvodGridKind::Prostoy);
-        ASSERT_EQ(g.Cells(1, 1), QStringLiteral("Телефон"));
-        ASSERT_EQ(g.Cells(2, 1), QStringLiteral("Сотрудник"));
-        const QFontMetrics fm(g.font());
-        int widest = 0;
-        for (int r = g.FixedRows(); r < g.RowCount(); ++r)
-            widest = std::max(widest, fm.horizontalAdvance(g.Cells(1, r)));
-        ASSERT_GT(widest, 20);
-        EXPECT_GE(g.ColWidths(1), widest);
-        EXPECT_EQ(g.ColWidths(2), 300);
-    }
-    // The kept widths stay what they were.
-    EXPECT_EQ(ini.ReadInteger(section, QStringLiteral("Col1"), 0), 20);
-    EXPECT_EQ(ini.ReadInteger(section, QStringLiteral("Col2"), 0), 300);
-}
-
 // The watch after a build: a deletion in the registry shows nothing, an insert shows the
 // notice over the window once, and the window frees it when it goes.
 TEST_F(SvodReportTest, RegistryChangeAfterTheBuildShowsTheNoticeOnce) {
