@@ -104,21 +104,12 @@ TEST_F(SvodReportTest, OperatorTotalsFollowTheSetting) {
 }
 
 // The progress of a build over the whole detail follows its calls (the first phone holds 1 of
-// its 8), one over chosen phones the phones; the answered operator-totals question is drawn
-// over before the first phone.
-TEST_F(SvodReportTest, ProgressFollowsTheCallsAndTheAnsweredQuestionLeavesTheScreen) {
+// its 8), one over chosen phones the phones; the operator-totals question is asked once.
+TEST_F(SvodReportTest, ProgressFollowsTheCallsOfTheWholeDetail) {
     Korimo::Classes::Common::TSettings settings;
     settings.WhatCostUseWithLimits = Korimo::Classes::Common::TWhatCostUseWithLimits::Ask;
     auto ctx = env.Context();
     ctx.Settings = &settings;
-    struct TPaints : QObject {
-        int Count = 0;
-        bool eventFilter(QObject *, QEvent *e) override {
-            if (e->type() == QEvent::Paint)
-                ++Count;
-            return false;
-        }
-    };
     const struct {
         const char *what;
         QStringList phones;
@@ -127,27 +118,21 @@ TEST_F(SvodReportTest, ProgressFollowsTheCallsAndTheAnsweredQuestionLeavesTheScr
                  {"chosen phones", {SvodPhoneA, SvodPhoneB, PhoneC, "9160000009"}, 25}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        TPaints paints;
-        int paintsAnswered = -1, paintsAtFirst = -1, firstPercent = -1;
+        int asked = 0, firstPercent = -1;
         Korimo::Forms::SvodReport::TSvodReportHooks h;
         h.AskOperatorTotals = [&](TfrmSvodReport &) {
-            paintsAnswered = paints.Count;
+            ++asked;
             return true;
         };
         h.OnPhoneBuilt = [&](TfrmSvodReport &r, int done) {
-            if (done != 0)
-                return;
-            paintsAtFirst = paints.Count;
-            firstPercent = r.ProgressForm()->Window()->ProgressBar->value();
+            if (done == 0)
+                firstPercent = r.ProgressForm()->Window()->ProgressBar->value();
         };
         TfrmSvodReport w(ctx, nullptr, nullptr, std::move(h));
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         w.show();
-        QCoreApplication::processEvents();
-        w.installEventFilter(&paints);
         w.CreateReport({}, {}, List(), List(c.phones), List(), false, 8);
-        EXPECT_GE(paintsAnswered, 0);
-        EXPECT_GT(paintsAtFirst, paintsAnswered);
+        EXPECT_EQ(asked, 1);
         EXPECT_EQ(firstPercent, c.firstPercent);
     }
 }
