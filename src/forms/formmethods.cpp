@@ -176,9 +176,8 @@ void FormMethods::LoadFormPosition(Platform::TMemIniFile *IniFile, QWidget *Form
             top = whole.y() + (whole.height() - height) / 2;
         }
         const QMargins frame = WindowFrame(w);
-        const QRect fitted =
-            FitRect(QRect(QPoint(left, top), QSize(width, height).grownBy(frame)), desk,
-                    w->minimumSize().grownBy(frame));
+        const QRect fitted = FitRect(QRect(QPoint(left, top), QSize(width, height).grownBy(frame)),
+                                     desk, w->minimumSize().grownBy(frame));
         left = fitted.left();
         top = fitted.top();
         width = fitted.width() - frame.left() - frame.right();
@@ -213,8 +212,7 @@ void FormMethods::KeepInArea(QWidget *Frame) {
     QMdiArea *area = sub ? sub->mdiArea() : nullptr;
     if (!area || !area->isVisible() || sub->isMaximized() || sub->isMinimized())
         return;
-    const QRect fitted =
-        FitRect(sub->geometry(), area->viewport()->rect(), sub->minimumSize());
+    const QRect fitted = FitRect(sub->geometry(), area->viewport()->rect(), sub->minimumSize());
     if (fitted != sub->geometry())
         sub->setGeometry(fitted);
 }

@@ -259,8 +259,7 @@ void TProgressForm::Refit() {
     const int around = std::max(0, f->width() - f->lblCaption->width());
     const int caption = f->lblCaption->fontMetrics().horizontalAdvance(f->lblCaption->text());
     const int message = f->lblMessage->fontMetrics().horizontalAdvance(f->lblMessage->text()) +
-                        std::max(0, f->MessageRow->spacing()) +
-                        f->lblNumByNum->sizeHint().width();
+                        std::max(0, f->MessageRow->spacing()) + f->lblNumByNum->sizeHint().width();
     // The title bar shows the title beside the window manager's icon and margins.
     const QFontMetrics title(f->font());
     const int titled = title.horizontalAdvance(f->windowTitle()) + TfrmProgress::TitleRoom(f);

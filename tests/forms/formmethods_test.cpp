@@ -140,8 +140,8 @@ TEST_F(WithSettings, PlacesRememberedOnALargerScreenFitTheOneTheyOpenOn) {
     } cases[] = {
         {"past the right and bottom edges",
          QRect(desk.left() + 202, desk.top() + 160, desk.width() - 124, desk.height() - 128)},
-        {"wider than the screen", QRect(desk.left() + 20, desk.top() + 10,
-                                        desk.width() + wider - 40, desk.height() / 2)},
+        {"wider than the screen",
+         QRect(desk.left() + 20, desk.top() + 10, desk.width() + wider - 40, desk.height() / 2)},
         {"taller than the screen", QRect(desk.left() + 20, desk.top(), 300, desk.height() + 40)},
         {"fits", QRect(desk.left() + 30, desk.top() + 20, desk.width() / 2, desk.height() / 2)},
     };
@@ -155,8 +155,8 @@ TEST_F(WithSettings, PlacesRememberedOnALargerScreenFitTheOneTheyOpenOn) {
         FormMethods::LoadFormPosition(&w, "Place");
         const QMargins frame = FormMethods::WindowFrame(&w);
         const QRect outer(w.pos(), w.size().grownBy(frame));
-        EXPECT_TRUE(desk.contains(outer)) << outer.x() << "," << outer.y() << " "
-                                          << outer.width() << "x" << outer.height();
+        EXPECT_TRUE(desk.contains(outer))
+            << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
         if (desk.contains(c.saved.marginsAdded(frame))) {
             EXPECT_EQ(w.geometry().size(), c.saved.size());
             EXPECT_EQ(w.pos(), c.saved.topLeft());

@@ -383,8 +383,8 @@ TEST_F(WidgetDialogsTest, FileListColumnsShowSizesAndDatesWhole) {
         if (view) {
             const QFontMetrics fm(view->font());
             for (const QLocale &l : {QLocale::system(), QLocale()}) {
-                sizeNeeded = std::max(
-                    sizeNeeded, fm.horizontalAdvance(l.formattedDataSize(1023 * 1024 - 1)));
+                sizeNeeded = std::max(sizeNeeded,
+                                      fm.horizontalAdvance(l.formattedDataSize(1023 * 1024 - 1)));
                 dateNeeded = std::max(dateNeeded,
                                       fm.horizontalAdvance(l.toString(late, QLocale::ShortFormat)));
             }
