@@ -14,6 +14,11 @@ TWholeRowsList::TWholeRowsList(QWidget *Parent) : QListWidget(Parent) {
     connect(m, &QAbstractItemModel::modelReset, this, &TWholeRowsList::FitRows);
 }
 
+TWholeRowsList::~TWholeRowsList() {
+    // The list's own end empties its rows: this is no longer there to fit them.
+    disconnect(model(), nullptr, this, nullptr);
+}
+
 void TWholeRowsList::FitRows() {
     const int row = count() > 0 ? sizeHintForRow(0) + 2 * spacing() : 0;
     const int rest = viewportMargins().bottom();

@@ -10,6 +10,7 @@ namespace Korimo::Classes::Common {
 class TWholeRowsList : public QListWidget {
 public:
     explicit TWholeRowsList(QWidget *Parent = nullptr);
+    ~TWholeRowsList() override;
 
     // Fits the shown height to whole rows (done on each resize and change of the rows).
     void FitRows();
