@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -155,11 +156,14 @@ void FormMethods::LoadFormPosition(Platform::TMemIniFile *IniFile, QWidget *Form
         w->move(left, top);
         if (!OnlyPos)
             w->resize(width, height);
+        // A place remembered in a larger main window comes back inside this one's area.
+        KeepInArea(w);
         return;
     }
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect desk = screen->availableVirtualGeometry();
+    // A place remembered on another screen size is fitted, frame included, to the screen the
+    // window opens on.
+    if (QScreen *screen = ScreenOf(QRect(left, top, width, height))) {
+        const QRect desk = screen->availableGeometry();
         width = std::min(width, desk.width());
         height = std::min(height, desk.height());
         const int deskRight = desk.x() + desk.width();
@@ -167,18 +171,50 @@ void FormMethods::LoadFormPosition(Platform::TMemIniFile *IniFile, QWidget *Form
         const bool visible = left + width >= desk.x() + 50 && left <= deskRight - 50 &&
                              top + height >= desk.y() + 50 && top <= deskBottom - 50;
         if (!visible) {
-            const QSize size = screen->size();
-            left = (size.width() - width) / 2;
-            top = (size.height() - height) / 2;
+            const QRect whole = screen->geometry();
+            left = whole.x() + (whole.width() - width) / 2;
+            top = whole.y() + (whole.height() - height) / 2;
         }
-        // The whole frame comes back on the screen, its title bar first.
         const QMargins frame = WindowFrame(w);
-        left = std::max(desk.x(), std::min(left, deskRight - width - frame.left() - frame.right()));
-        top = std::max(desk.y(), std::min(top, deskBottom - height - frame.top() - frame.bottom()));
+        const QRect fitted = FitRect(QRect(QPoint(left, top), QSize(width, height).grownBy(frame)),
+                                     desk, w->minimumSize().grownBy(frame));
+        left = fitted.left();
+        top = fitted.top();
+        width = fitted.width() - frame.left() - frame.right();
+        height = fitted.height() - frame.top() - frame.bottom();
     }
     w->resize(width, height);
     if (placed)
         PlaceFrame(w, QPoint(left, top));
+}
+
+QRect FormMethods::FitRect(const QRect &Outer, const QRect &Area, const QSize &Minimum) {
+    if (Area.isEmpty())
+        return Outer;
+    QRect r(Outer.topLeft(), Outer.size().boundedTo(Area.size()).expandedTo(Minimum));
+    r.moveRight(std::min(r.right(), Area.right()));
+    r.moveBottom(std::min(r.bottom(), Area.bottom()));
+    r.moveLeft(std::max(r.left(), Area.left()));
+    r.moveTop(std::max(r.top(), Area.top()));
+    return r;
+}
+
+QScreen *FormMethods::ScreenOf(const QRect &Place) {
+    if (QScreen *s = QGuiApplication::screenAt(Place.center()))
+        return s;
+    if (QScreen *s = QGuiApplication::screenAt(Place.topLeft()))
+        return s;
+    return QGuiApplication::primaryScreen();
+}
+
+void FormMethods::KeepInArea(QWidget *Frame) {
+    auto *sub = qobject_cast<QMdiSubWindow *>(Frame);
+    QMdiArea *area = sub ? sub->mdiArea() : nullptr;
+    if (!area || !area->isVisible() || sub->isMaximized() || sub->isMinimized())
+        return;
+    const QRect fitted = FitRect(sub->geometry(), area->viewport()->rect(), sub->minimumSize());
+    if (fitted != sub->geometry())
+        sub->setGeometry(fitted);
 }
 
 void FormMethods::SaveColWidth(QTableView *ASG, const QString &Section) {
@@ -302,17 +338,12 @@ void FormMethods::KeepOnScreen(QWidget *Form) {
     if (!screen)
         return;
     const QMargins frame = WindowFrame(Form);
-    const QRect area = screen->availableGeometry();
-    const QSize size =
-        Form->size().boundedTo(area.marginsRemoved(frame).size()).expandedTo(Form->minimumSize());
+    // pos() is the frame's corner.
+    const QRect outer = FitRect(QRect(Form->pos(), Form->size().grownBy(frame)),
+                                screen->availableGeometry(), Form->minimumSize().grownBy(frame));
+    const QSize size = outer.size().shrunkBy(frame);
     if (size != Form->size())
         Form->resize(size);
-    // pos() is the frame's corner.
-    QRect outer(Form->pos(), size.grownBy(frame));
-    outer.moveRight(std::min(outer.right(), area.right()));
-    outer.moveBottom(std::min(outer.bottom(), area.bottom()));
-    outer.moveLeft(std::max(outer.left(), area.left()));
-    outer.moveTop(std::max(outer.top(), area.top()));
     PlaceFrame(Form, outer.topLeft());
 }
 

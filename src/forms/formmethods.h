@@ -6,6 +6,7 @@
 // settings file, captions, tags, rich text and the program's main window.
 
 #include <QColor>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -17,6 +18,7 @@ class QListWidget;
 class QObject;
 class QPlainTextEdit;
 class QPushButton;
+class QScreen;
 class QTabWidget;
 class QTableView;
 class QTextEdit;
@@ -88,6 +90,15 @@ public:
     static QMargins WindowFrame(const QWidget *Form);
     // Shrinks and moves a top-level window, frame included, into its screen's free area.
     static void KeepOnScreen(QWidget *Form);
+    // A window's frame rectangle Outer fitted into Area: no larger than the area (nor smaller
+    // than Minimum), then moved wholly inside it, its top left corner first.
+    static QRect FitRect(const QRect &Outer, const QRect &Area, const QSize &Minimum = QSize());
+    // The screen a place opens on: the one holding its centre, else its corner, else the
+    // primary one (null without a screen).
+    static QScreen *ScreenOf(const QRect &Place);
+    // Shrinks and moves an MDI child's frame into the visible area of its MDI area; nothing
+    // for another window, a maximised frame or an area not shown.
+    static void KeepInArea(QWidget *Frame);
     // Centres a top-level window, frame included, on the window it belongs to (its parent's,
     // else the main window), within the screen.
     static void CentreOnOwner(QWidget *Form);

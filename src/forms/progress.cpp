@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
@@ -17,6 +18,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace Korimo::Forms::Progress {
 
@@ -66,11 +69,14 @@ TfrmProgress::TfrmProgress(QWidget *parent, TClock Clock)
     ProgressBar2->setTextVisible(false);
     ProgressBar2->setMaximumHeight(6);
     // The window sizes itself to the texts (Refit); the labels must not force it.
-    for (QLabel *l : {lblCaption, lblMessage, lblNumByNum})
+    for (QLabel *l : {lblCaption, lblMessage})
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     grid->addWidget(lblCaption, 0, 0, 1, 4);
-    grid->addWidget(lblMessage, 1, 0, 1, 2);
-    grid->addWidget(lblNumByNum, 1, 2, 1, 2);
+    // The message takes the row beside the counter, whatever the columns below need.
+    MessageRow = new QHBoxLayout;
+    MessageRow->addWidget(lblMessage, 1);
+    MessageRow->addWidget(lblNumByNum);
+    grid->addLayout(MessageRow, 1, 0, 1, 4);
     grid->addWidget(ProgressBar, 2, 0, 1, 3);
     grid->addWidget(lblPercent, 2, 3);
     grid->addWidget(new QLabel(QStringLiteral("Прошло:"), frame), 3, 0);
@@ -194,10 +200,29 @@ bool TProgressForm::ApplicationTerminating() {
 }
 
 void TProgressForm::Progress(int Pos, int Max, const QString &AMessage, const QString &ACaption) {
+    ShowProgress(Pos, Max, Pos, Max, AMessage, ACaption);
+}
+
+void TProgressForm::ProgressByWork(int Pos, int Max, qint64 Done, qint64 Total,
+                                   const QString &AMessage) {
+    if (Total <= 0)
+        ShowProgress(Pos, Max, Pos, Max, AMessage, QString());
+    else
+        ShowProgress(Pos, Max, Done, Total, AMessage, QString());
+}
+
+void TProgressForm::RestartEstimate() {
+    TfrmProgress *f = FfrmProgress;
+    f->FTimerLeft_PrevTimeSpend = f->TickCount() - f->FTimerStart;
+    f->FTimerLeft_ProgressPosition = f->ProgressBar->value();
+}
+
+void TProgressForm::ShowProgress(int Pos, int Max, qint64 Done, qint64 Total,
+                                 const QString &AMessage, const QString &ACaption) {
     TfrmProgress *f = FfrmProgress;
     int percent = 0;
-    if (Max != 0)
-        percent = int(qBound(0.0, double(Pos) / double(Max) * 100.0, 100.0));
+    if (Total != 0)
+        percent = int(qBound(0.0, double(Done) / double(Total) * 100.0, 100.0));
     f->ProgressBar->setValue(percent);
     f->lblPercent->setText(QString::number(percent) + QLatin1Char('%'));
     f->lblNumByNum->setText(Rtl::Fmt(QStringLiteral("%d/%d"), Pos, Max));
@@ -229,16 +254,26 @@ void TProgressForm::AfterProgress() {
 
 void TProgressForm::Refit() {
     TfrmProgress *f = FfrmProgress;
-    const QFontMetrics fm(f->font());
-    const int w1 = qMax(fm.horizontalAdvance(f->lblCaption->text()) + 15, FInitalWidth);
-    const int w2 = qMax(fm.horizontalAdvance(f->lblMessage->text()) +
-                            fm.horizontalAdvance(f->lblNumByNum->text()) + 15,
-                        w1);
-    if (w2 != f->width()) {
+    f->layout()->activate();
+    // What the frame and the margins take beside the caption, which spans the window.
+    const int around = std::max(0, f->width() - f->lblCaption->width());
+    const int caption = f->lblCaption->fontMetrics().horizontalAdvance(f->lblCaption->text());
+    const int message = f->lblMessage->fontMetrics().horizontalAdvance(f->lblMessage->text()) +
+                        std::max(0, f->MessageRow->spacing()) + f->lblNumByNum->sizeHint().width();
+    // The title bar shows the title beside the window manager's icon and margins.
+    const QFontMetrics title(f->font());
+    const int titled = title.horizontalAdvance(f->windowTitle()) + TfrmProgress::TitleRoom(f);
+    const int w = std::max({FInitalWidth, caption + around, message + around, titled});
+    if (w != f->width()) {
         const int centre = f->x() + f->width() / 2;
-        f->resize(w2, f->height());
+        f->resize(w, f->height());
         f->move(centre - f->width() / 2, f->y());
+        f->layout()->activate();
     }
+}
+
+int TfrmProgress::TitleRoom(const QWidget *w) {
+    return 2 * QFontMetrics(w->font()).height() + 16;
 }
 
 void TProgressForm::Hide() {

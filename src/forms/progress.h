@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -33,6 +34,8 @@ public:
     QPushButton *bnStop;
     QProgressBar *ProgressBar2;
     QTimer *WorkTimer;
+    // The row of lblMessage and lblNumByNum.
+    QHBoxLayout *MessageRow;
 
     qint64 FTimerStart = 0;
     bool *FVarStop = nullptr;
@@ -46,6 +49,8 @@ public:
     qint64 TickCount() const { return FClock(); }
     // "nn:ss" under an hour, "hh:nn:ss" from one; false from 24 hours on.
     static bool TimeText(qint64 ms, QString &text);
+    // The width the window manager's title bar takes beside the title of w.
+    static int TitleRoom(const QWidget *w);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -67,6 +72,12 @@ public:
     void Progress(int Pos, int Max, const QString &AMessage = QString(),
                   const QString &ACaption = QString()) override;
     void Progress2(int Pos, int Max) override;
+    // As Progress, with the bar and the remaining time following the work done of the whole
+    // (e.g. calls) while the counter shows Pos of Max; a Total of 0 or less: Progress.
+    void ProgressByWork(int Pos, int Max, qint64 Done, qint64 Total, const QString &AMessage);
+    // The remaining time is estimated from now on (the work before, e.g. a sorting, is left
+    // out of it).
+    void RestartEstimate();
     // Hides the window.
     void End() override { Hide(); }
     bool *StopFlag() const override;
@@ -84,6 +95,9 @@ public:
     static bool ApplicationTerminating();
 
 private:
+    // The counter shows Pos of Max, the bar Done of Total.
+    void ShowProgress(int Pos, int Max, qint64 Done, qint64 Total, const QString &AMessage,
+                      const QString &ACaption);
     void Refit();
     void AfterProgress();
 

@@ -301,7 +301,8 @@ void TfrmPhoneDetail::SaveSettings() {
 TfrmPhoneDetail::~TfrmPhoneDetail() {
     FCustomer175.reset();
     FClient139.reset();
-    delete FWarningMessageForm;
+    Dialogs::WarningBaseIsChanged::StopBaseChangedWatch(FTimerViewChangesInReestr,
+                                                        FWarningMessageForm);
     SaveSettings();
     if (FMySelf)
         *FMySelf = nullptr;
@@ -330,6 +331,9 @@ void TfrmPhoneDetail::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
+    // The window goes: its watch shows no notice any more.
+    Dialogs::WarningBaseIsChanged::StopBaseChangedWatch(FTimerViewChangesInReestr,
+                                                        FWarningMessageForm);
     QWidget::closeEvent(event);
 }
 

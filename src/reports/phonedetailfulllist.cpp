@@ -10,6 +10,7 @@
 #include "reports/phonedetailmenu.h"
 
 #include <QCursor>
+#include <QFontMetrics>
 #include <QHash>
 #include <QHeaderView>
 #include <QPainter>
@@ -218,6 +219,14 @@ void TPhoneDetailFullList::Fill(Platform::TAdvStringGrid &Grid, TListRows &Rows)
         GridCells::SetSecValue(Grid, 15, total, t.RoundSeconds);
     }
     Grid.SetCells(1, total, QStringLiteral("ИТОГО: "));
+    // A width kept from the last time that is narrower than a total widens to show it whole.
+    QFont bold = Grid.font();
+    bold.setBold(true);
+    const QFontMetrics totals(bold);
+    for (int c = 0; c < Grid.ColCount(); ++c)
+        if (!Grid.Cells(c, total).isEmpty() && !Grid.IsColAutoWidth(c) && Grid.ColWidths(c) > 0 &&
+            Grid.ColWidths(c) < totals.horizontalAdvance(Grid.Cells(c, total)) + 8)
+            Grid.AutoSizeCol(c, Grid.ColWidths(c));
     // The bars: each cell's share of its column's largest value over the listed records.
     Rows.MeasureBars(Grid.ColCount());
     Grid.SetSortColumn(1, Platform::TSortDirection::sdAscending);

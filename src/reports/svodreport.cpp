@@ -31,6 +31,7 @@
 #include "storage/tbase.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -142,7 +143,8 @@ void TfrmSvodReport::FormCreate() {
 }
 
 TfrmSvodReport::~TfrmSvodReport() {
-    delete FWarningMessageForm;
+    Dialogs::WarningBaseIsChanged::StopBaseChangedWatch(FTimerViewChangesInReestr,
+                                                        FWarningMessageForm);
     SaveSettings();
     FReport.Clear();
     if (FMySelf && *FMySelf == this)
@@ -167,6 +169,9 @@ QWidget *TfrmSvodReport::HostWindow() {
 }
 
 void TfrmSvodReport::FreeWhenIdle() {
+    // A window being replaced shows no notice any more.
+    Dialogs::WarningBaseIsChanged::StopBaseChangedWatch(FTimerViewChangesInReestr,
+                                                        FWarningMessageForm);
     if (!FReport.Creating()) {
         delete HostWindow();
         return;
@@ -221,6 +226,8 @@ void TfrmSvodReport::closeEvent(QCloseEvent *event) {
         FreeWhenIdle();
         return;
     }
+    Dialogs::WarningBaseIsChanged::StopBaseChangedWatch(FTimerViewChangesInReestr,
+                                                        FWarningMessageForm);
     event->accept();
 }
 
@@ -248,9 +255,10 @@ void TfrmSvodReport::CreateReport(const QString &DateBegin, const QString &DateE
     const auto cleanup = [&] {
         FHeader->SetCommandsEnabled(true);
         FReport.End();
-        FTimerViewChangesInReestr->start();
         if (FFreeWhenIdle)
             HostWindow()->deleteLater();
+        else
+            FTimerViewChangesInReestr->start();
     };
     try {
         FillReportList();
@@ -308,14 +316,27 @@ QStringList TfrmSvodReport::CreateAllReports(bool AddNDS) {
         params.NDS_FACTOR = AddNDS ? Rtl::Currency::FromRaw(11800) : Rtl::Currency(1);
         params.Progress = progress.get();
         // One program-wide choice for this build.
+        bool asked = false;
         Korimo::UseOperatorTotals = FReport.DecideOperatorTotals(
-            FHooks.AskOperatorTotals
-                ? std::function<bool()>([this] { return FHooks.AskOperatorTotals(*this); })
-                : std::function<bool()>());
+            FHooks.AskOperatorTotals ? std::function<bool()>([this, &asked] {
+                asked = true;
+                return FHooks.AskOperatorTotals(*this);
+            })
+                                     : std::function<bool()>());
         params.UseTotalPlataFromDetail = Korimo::UseOperatorTotals;
+        if (asked) {
+            // The answered question leaves the screen before the build holds the events: what
+            // it covered is drawn again now.
+            QCoreApplication::processEvents();
+            window()->repaint();
+            progress->Window()->repaint();
+        }
 
         QElapsedTimer shown;
         int n = 0;
+        // The bar and the remaining time follow the calls read where their number is known.
+        const qint64 calls = FReport.CallsToBuild();
+        qint64 callsDone = 0;
         // The phone rows are written with the grids' painting suspended.
         std::optional<TSvodTablePages::TPaintPause> pause;
         phones = FTables->BuildChosen(
@@ -325,11 +346,14 @@ QStringList TfrmSvodReport::CreateAllReports(bool AddNDS) {
                 FTables->Prepare(n, FContext.IniFile);
                 prepared = true;
                 pause.emplace(*FTables);
+                // The rows are open and sorted by now: the time left follows the phones' work.
+                progress->RestartEstimate();
             },
             [&](TPhoneSvod &s, int done) {
+                callsDone += s.TotalCallsCount();
                 // The window follows the phones a few times a second; the stop is read at each.
                 if (done == n || !shown.isValid() || shown.elapsed() >= 100) {
-                    progress->Progress(done, n, s.PhoneNum);
+                    progress->ProgressByWork(done, n, callsDone, calls, s.PhoneNum);
                     shown.start();
                 }
                 if (FHooks.OnPhoneBuilt)

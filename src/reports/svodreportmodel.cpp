@@ -1,5 +1,7 @@
 #include "reports/svodreportmodel.h"
 
+#include <algorithm>
+
 #include "core/commonmethods.h"
 #include "core/globals.h"
 #include "core/settings.h"
@@ -93,6 +95,12 @@ QString TSvodReport::GetPhoneNumAsInReestr(const QString &Phone) const {
 
 bool TSvodReport::ChoosesDetailPhones() const {
     return (!FByPhones || FByPhones->isEmpty()) && (!FDepartments || FDepartments->isEmpty());
+}
+
+int TSvodReport::CallsToBuild() const {
+    const bool wholePeriod = FDateBegin.isEmpty() || FDateEnd.isEmpty();
+    const bool allServices = !FByServTypes || FByServTypes->isEmpty();
+    return ChoosesDetailPhones() && wholePeriod && allServices ? std::max(FBaseCallsCount, 0) : 0;
 }
 
 QStringList TSvodReport::ChoosePhones() const {

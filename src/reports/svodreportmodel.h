@@ -95,6 +95,9 @@ public:
     // "С добавлением НДС (18%)" or "Без добавления НДС".
     QString NdsCaption() const;
     int BaseCallsCount() const { return FBaseCallsCount; }
+    // The calls a build over every phone of the whole loaded detail reads (its calls count);
+    // 0 when a period, phones, departments or service types are chosen.
+    int CallsToBuild() const;
     const TSvodStringList &Departments() const { return FDepartments; }
     const TSvodStringList &ByPhones() const { return FByPhones; }
     const TSvodStringList &ByServTypes() const { return FByServTypes; }

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -68,7 +70,13 @@ void TWarningMessage::ShowMessage(const QString &msgCaption, const QString &msgT
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     lblMessage->setText(text);
     adjustSize();
+    // The events processed here may free the notice or its window (a window replaced or
+    // closed meanwhile): then nothing more is done.
+    const QPointer<TWarningMessage> self(this);
+    const QPointer<QWidget> owner(FOwnerForm);
     QCoreApplication::processEvents();
+    if (!self || !owner)
+        return;
     QWidget *reference = FOwnerForm;
     if (Main::frmMain && Main::frmMain->MdiArea()) {
         QMdiSubWindow *active = Main::frmMain->MdiArea()->activeSubWindow();
@@ -96,7 +104,19 @@ void ShowBaseChangedNotice(QWidget *Owner, TWarningMessage *&Field, const QStrin
         delete old;
     }
     Field = new TWarningMessage(Owner, &Field);
-    Field->ShowMessage(QStringLiteral("Предупреждение"), Text);
+    // Field may be gone once the notice has shown (its window freed meanwhile).
+    TWarningMessage *notice = Field;
+    notice->ShowMessage(QStringLiteral("Предупреждение"), Text);
+}
+
+void StopBaseChangedWatch(QTimer *Watch, TWarningMessage *&Field) {
+    if (Watch)
+        Watch->stop();
+    if (Field) {
+        TWarningMessage *old = Field;
+        Field = nullptr;
+        delete old;
+    }
 }
 
 } // namespace Korimo::Forms::Dialogs::WarningBaseIsChanged

@@ -8,6 +8,7 @@
 #include <QString>
 
 class QLabel;
+class QTimer;
 class QToolButton;
 
 namespace Korimo::Forms::Dialogs::WarningBaseIsChanged {
@@ -41,6 +42,10 @@ bool ReestrChangedAfter(const QDateTime &Built);
 
 // The watch's notice over Owner: the one in Field, if any, is freed (Field cleared first); a
 // new one is stored there and shown with the caption "Предупреждение" and Text.
+// Once it has shown, the notice may already be gone when its window went meanwhile.
 void ShowBaseChangedNotice(QWidget *Owner, TWarningMessage *&Field, const QString &Text);
+
+// A window that goes or is replaced: its watch stops and its notice, if any, is freed.
+void StopBaseChangedWatch(QTimer *Watch, TWarningMessage *&Field);
 
 } // namespace Korimo::Forms::Dialogs::WarningBaseIsChanged

@@ -1,6 +1,7 @@
 #include "shell/innerbrowser.h"
 
 #include "core/globals.h"
+#include "forms/formmethods.h"
 #include "platform/browser/webbrowser.h"
 #include "platform/ini/memini.h"
 
@@ -48,6 +49,8 @@ TfrmInnerBrowser::TfrmInnerBrowser(QWidget *AOwner, const QString &IniSection)
     move(read("Left", kLeft), read("Top", kTop));
     resize(read("Width", kWidth), read("Height", kHeight));
     show();
+    // A place remembered on a larger screen is fitted to this one.
+    Classes::Common::FormMethods::KeepOnScreen(this);
     WebBrowser1->LoadBlank();
 }
 

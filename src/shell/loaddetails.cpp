@@ -7,6 +7,7 @@
 #include "core/version.h"
 #include "forms/formmethods.h"
 #include "forms/progress.h"
+#include "forms/wholerowslist.h"
 #include "import/loaderrors.h"
 #include "platform/db/connection.h"
 #include "platform/dialogs/dialogs.h"
@@ -265,7 +266,8 @@ void TfrmLoadDetails::BuildControls() {
     auto *lists = new QHBoxLayout;
     lbOperator = new QListWidget(gbLoadDetails);
     lbOperator->setItemDelegate(new TListDelegate(lbOperator, nullptr));
-    lbDetType = new QListWidget(gbLoadDetails);
+    // Its rows outnumber its height in the larger groups: no half row at the bottom.
+    lbDetType = new Classes::Common::TWholeRowsList(gbLoadDetails);
     lbDetType->setItemDelegate(new TListDelegate(lbDetType, [this](int row) {
         return row >= 0 && row < FShownLoaders.size() ? FShownLoaders[row]->GetFileExt()
                                                       : QString();

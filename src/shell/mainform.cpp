@@ -403,6 +403,8 @@ QMdiSubWindow *TfrmMain::AddMdiChild(QWidget *form, int tabImage) {
     form->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *sub = FMdiArea->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // A size remembered in a larger main window is fitted to this one's area.
+    FormMethods::KeepInArea(sub);
     // A form that goes by itself takes its frame along (unless the frame is what is going).
     connect(form, &QObject::destroyed, sub, [sub] {
         if (auto *frame = qobject_cast<QMdiSubWindow *>(static_cast<QObject *>(sub)))

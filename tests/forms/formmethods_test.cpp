@@ -114,7 +114,7 @@ TEST_F(WithSettings, WindowPositionRoundTripAndLimits) {
     ini.WriteInteger("Big", "Height", desk.height() + 500);
     QWidget big;
     FormMethods::LoadFormPosition(&big, "Big");
-    EXPECT_EQ(big.size(), desk.size());
+    EXPECT_EQ(big.size(), desk.size().shrunkBy(FormMethods::WindowFrame(&big)));
     EXPECT_EQ(big.pos(), QPoint(0, 0));
 
     // Maximised: only the flag is written, and reading it maximises.
@@ -126,6 +126,61 @@ TEST_F(WithSettings, WindowPositionRoundTripAndLimits) {
     QWidget restored;
     FormMethods::LoadFormPosition(&restored, "Max");
     EXPECT_TRUE(restored.windowState() & Qt::WindowMaximized);
+}
+
+// Places and sizes remembered on a larger screen or in a larger main window: each window comes
+// back whole, frame and title bar included, inside the screen or the MDI area it opens in;
+// what fits stays as it was.
+TEST_F(WithSettings, PlacesRememberedOnALargerScreenFitTheOneTheyOpenOn) {
+    const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+    const int wider = 342; // 1366 less 1024
+    const struct {
+        const char *what;
+        QRect saved;
+    } cases[] = {
+        {"past the right and bottom edges",
+         QRect(desk.left() + 202, desk.top() + 160, desk.width() - 124, desk.height() - 128)},
+        {"wider than the screen",
+         QRect(desk.left() + 20, desk.top() + 10, desk.width() + wider - 40, desk.height() / 2)},
+        {"taller than the screen", QRect(desk.left() + 20, desk.top(), 300, desk.height() + 40)},
+        {"fits", QRect(desk.left() + 30, desk.top() + 20, desk.width() / 2, desk.height() / 2)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ini.WriteInteger("Place", "Left", c.saved.left());
+        ini.WriteInteger("Place", "Top", c.saved.top());
+        ini.WriteInteger("Place", "Width", c.saved.width());
+        ini.WriteInteger("Place", "Height", c.saved.height());
+        QWidget w;
+        FormMethods::LoadFormPosition(&w, "Place");
+        const QMargins frame = FormMethods::WindowFrame(&w);
+        const QRect outer(w.pos(), w.size().grownBy(frame));
+        EXPECT_TRUE(desk.contains(outer))
+            << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+        if (desk.contains(c.saved.marginsAdded(frame))) {
+            EXPECT_EQ(w.geometry().size(), c.saved.size());
+            EXPECT_EQ(w.pos(), c.saved.topLeft());
+        }
+
+        QMdiArea area;
+        area.resize(desk.size() / 2);
+        area.show();
+        const QRect room = area.viewport()->rect();
+        auto *content = new QWidget;
+        QMdiSubWindow *sub = area.addSubWindow(content);
+        sub->show();
+        FormMethods::LoadFormPosition(content, "Place");
+        EXPECT_TRUE(room.contains(sub->geometry()))
+            << sub->x() << "," << sub->y() << " " << sub->width() << "x" << sub->height();
+        // A frame added to a shown area comes inside it as well.
+        auto *large = new QWidget;
+        large->resize(c.saved.size());
+        QMdiSubWindow *added = area.addSubWindow(large);
+        FormMethods::KeepInArea(added);
+        added->show();
+        EXPECT_LE(added->width(), room.width());
+        EXPECT_LE(added->height(), room.height());
+    }
 }
 
 // Without a saved place a dialog opens centred over its owner, not at the screen's corner;

@@ -2,6 +2,7 @@
 #include "testkit/dialoganswerer.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -128,6 +129,53 @@ TEST(Progress, ElapsedAndRemainingTime) {
     p.Progress(5, 100);
     w->UpdateTimerLabels();
     EXPECT_EQ(w->FTimerLeft_ProgressPosition, 5);
+}
+
+// Work weighed by its parts (calls, not phones): the bar follows the parts done while the
+// counter shows the steps; the remaining time leaves out the work before the estimate began
+// (e.g. the sorting of the rows).
+TEST(Progress, BarAndRemainingTimeFollowTheWorkDone) {
+    FakeClock clock;
+    TProgressForm p(nullptr, QStringLiteral("c"), QString(), nullptr, QString(), clock.Clock());
+    TfrmProgress *w = p.Window();
+    clock.now += 20000; // the rows are being sorted
+    p.RestartEstimate();
+    p.ProgressByWork(1, 400, 854000, 8540000, QStringLiteral("9160000001"));
+    EXPECT_EQ(w->lblNumByNum->text(), QStringLiteral("1/400"));
+    EXPECT_EQ(w->lblPercent->text(), QStringLiteral("10%"));
+    EXPECT_EQ(w->ProgressBar->value(), 10);
+    clock.now += 3000;
+    w->UpdateTimerLabels();
+    EXPECT_EQ(w->lblTimerLeft->text(), QStringLiteral("00:27")); // 90 * 300 ms
+    // Without a whole to weigh by, the steps count.
+    p.ProgressByWork(200, 400, 5, 0, QString());
+    EXPECT_EQ(w->lblPercent->text(), QStringLiteral("50%"));
+    EXPECT_EQ(w->lblNumByNum->text(), QStringLiteral("200/400"));
+}
+
+// Captions, titles and messages are shown whole: the window widens to them, the title bar
+// included.
+TEST(Progress, TextsAndTitleFitTheWindow) {
+    const struct {
+        const char *caption, *message;
+        int pos, max;
+    } cases[] = {
+        {"Формирование сводных отчетов", "+7 (916) 000-00-01", 1, 4},
+        {"Подготовка фильтров", "Подготовка фильтров", 100, 100},
+        {"Экспорт", "Лист \"По сервисам (телефоны) 2\"", 8540000, 8540000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.caption);
+        TProgressForm p(nullptr, QString::fromUtf8(c.caption), QString());
+        p.Progress(c.pos, c.max, QString::fromUtf8(c.message));
+        TfrmProgress *w = p.Window();
+        QCoreApplication::processEvents();
+        for (QLabel *l : {w->lblCaption, w->lblMessage, w->lblNumByNum})
+            EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(l->text()))
+                << qPrintable(l->text());
+        EXPECT_GE(w->width(), QFontMetrics(w->font()).horizontalAdvance(w->windowTitle()) +
+                                  TfrmProgress::TitleRoom(w));
+    }
 }
 
 TEST(Progress, HeadlessWorkBeginsTheWindowThroughTheFactory) {

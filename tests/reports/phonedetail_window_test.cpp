@@ -5,9 +5,14 @@
 #include "forms/gridcells.h"
 #include "platform/excel/excelreader.h"
 #include "platform/grid/advstringgrid.h"
+#include "reports/warningmessage.h"
+#include "storage/storagevalues.h"
 #include "testkit/dialoganswerer.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -369,6 +374,13 @@ TEST_P(TPhoneDetailTest, ClosingDuringTheBuildStopsItAndFreesTheWindowAfterItRet
     ASSERT_FALSE(w.isNull());
     EXPECT_EQ(w->Report().Build().RecordsRead(), 3);
     EXPECT_TRUE(w->Report().Stopped());
+    // The closed window watches no more: a registry change shows no notice over it.
+    const QDateTime changed = Korimo::LastReestrBaseChanged;
+    Korimo::LastReestrBaseChanged = QDateTime::currentDateTime().addSecs(3600);
+    EXPECT_FALSE(w->TimerViewChangesInReestr()->isActive());
+    w->TimerViewChangesInReestrTimer();
+    EXPECT_EQ(w->WarningMessageForm(), nullptr);
+    Korimo::LastReestrBaseChanged = changed;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
 }
@@ -408,6 +420,30 @@ TEST_P(TPhoneDetailTest, ClosingDuringTheExportClosesTheWindowAfterItReturns) {
     EXPECT_EQ(Platform::TExcelReader(out.filePath(QStringLiteral("closed.xlsx"))).SheetCount(), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
+}
+
+// A width kept from the last time narrower than a total of the list widens to show it whole;
+// a kept width wide enough stays.
+TEST_P(TPhoneDetailTest, TotalsAreShownWholeOverNarrowKeptWidths) {
+    MakeDetail(StandardCalls());
+    BuildSvods();
+    const QString section = QStringLiteral("Phone Detail: Full All");
+    for (int c : {5, 14, 16})
+        Ini.WriteInteger(section, QStringLiteral("Col%1").arg(c), 12);
+    Ini.WriteInteger(section, QStringLiteral("Col15"), 333);
+    TfrmPhoneDetail &w = NewWindow();
+    w.ShowDetailByManyPhones(QStringLiteral("all"), {}, QString(), QString(), false, nullptr);
+    const Platform::TAdvStringGrid &g = *w.FullList().ASG_FULL_ALL();
+    const int total = g.RowCount() - 1;
+    ASSERT_EQ(g.Cells(1, total), QStringLiteral("ИТОГО: "));
+    QFont bold = g.font();
+    bold.setBold(true);
+    for (int c : {5, 14, 16}) {
+        SCOPED_TRACE(c);
+        ASSERT_FALSE(g.Cells(c, total).isEmpty());
+        EXPECT_GE(g.ColWidths(c), QFontMetrics(bold).horizontalAdvance(g.Cells(c, total)));
+    }
+    EXPECT_EQ(g.ColWidths(15), 333);
 }
 
 TEST_P(TPhoneDetailTest, AWindowShowsOneReportAndAFailureRestoresItsState) {

@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/txexception.h"
 #include "forms/gridcells.h"
+#include "forms/progress.h"
 #include "platform/chart/barchart.h"
 #include "platform/grid/advstringgrid.h"
 #include "platform/grid/cellvalue.h"
@@ -28,16 +29,21 @@
 #include "testkit/formanswerer.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -94,6 +100,40 @@ TEST_F(SvodReportTest, OperatorTotalsFollowTheSetting) {
         w.CreateReport({}, {}, List(), List(), List(), false, 10);
         EXPECT_EQ(Korimo::UseOperatorTotals, c.Expected);
         EXPECT_EQ(asked, c.Asked);
+    }
+}
+
+// The progress of a build over the whole detail follows its calls (the first phone holds 1 of
+// its 8), one over chosen phones the phones; the operator-totals question is asked once.
+TEST_F(SvodReportTest, ProgressFollowsTheCallsOfTheWholeDetail) {
+    Korimo::Classes::Common::TSettings settings;
+    settings.WhatCostUseWithLimits = Korimo::Classes::Common::TWhatCostUseWithLimits::Ask;
+    auto ctx = env.Context();
+    ctx.Settings = &settings;
+    const struct {
+        const char *what;
+        QStringList phones;
+        int firstPercent;
+    } cases[] = {{"the whole detail", {}, 12},
+                 {"chosen phones", {SvodPhoneA, SvodPhoneB, PhoneC, "9160000009"}, 25}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        int asked = 0, firstPercent = -1;
+        Korimo::Forms::SvodReport::TSvodReportHooks h;
+        h.AskOperatorTotals = [&](TfrmSvodReport &) {
+            ++asked;
+            return true;
+        };
+        h.OnPhoneBuilt = [&](TfrmSvodReport &r, int done) {
+            if (done == 0)
+                firstPercent = r.ProgressForm()->Window()->ProgressBar->value();
+        };
+        TfrmSvodReport w(ctx, nullptr, nullptr, std::move(h));
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        w.CreateReport({}, {}, List(), List(c.phones), List(), false, 8);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(firstPercent, c.firstPercent);
     }
 }
 
@@ -193,6 +233,75 @@ TEST_F(SvodReportTest, SecondReportFromTheLoadWindowDuringABuild) {
     delete second;
     delete load;
     Korimo::Forms::TWindowTable::Unregister(Korimo::Forms::SvodReport::SvodReportWindowId());
+}
+
+// With a registry change due, a window replaced during its build, one replaced while its notice
+// shows and one closed during its build watch no more and free their notices.
+TEST_F(SvodReportTest, AReplacedOrClosedWindowStopsItsWatchAndNotice) {
+    using Korimo::Forms::Dialogs::WarningBaseIsChanged::TWarningMessage;
+    struct TChanged {
+        QDateTime Saved = Korimo::LastReestrBaseChanged;
+        ~TChanged() { Korimo::LastReestrBaseChanged = Saved; }
+    } changed;
+    Korimo::LastReestrBaseChanged = QDateTime::currentDateTime().addSecs(3600);
+    Korimo::Reports::RegisterReportWindows();
+    Korimo::Forms::LoadDetails::TfrmLoadDetails *self = nullptr;
+    auto *load = new Korimo::Forms::LoadDetails::TfrmLoadDetails(nullptr, env.Context(), &self);
+    load->ShowDetailStatistics({QStringLiteral("Тест")});
+    auto *button = Child<QPushButton>(load, "bnCreateSvodReport");
+
+    QPointer<TfrmSvodReport> first;
+    QTimer::singleShot(0, load, [&] {
+        first = qobject_cast<TfrmSvodReport *>(load->SvodReportForm());
+        button->click();
+    });
+    button->click();
+    ASSERT_FALSE(first.isNull()); // freed later, not on its build's stack
+    EXPECT_FALSE(first->TimerViewChangesInReestr()->isActive());
+    Korimo::LastReestrBaseChanged = QDateTime::currentDateTime().addSecs(3600);
+    first->TimerViewChangesInReestrTimer();
+    EXPECT_EQ(first->WarningMessageForm(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+
+    // The notice processes events as it shows; the button pressed then replaces its window.
+    QPointer<TfrmSvodReport> second = qobject_cast<TfrmSvodReport *>(load->SvodReportForm());
+    ASSERT_FALSE(second.isNull());
+    ASSERT_TRUE(second->TimerViewChangesInReestr()->isActive());
+    QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
+    // The builds wrote to the registry: the change comes after them.
+    Korimo::LastReestrBaseChanged = QDateTime::currentDateTime().addSecs(3600);
+    second->TimerViewChangesInReestrTimer();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull());
+    QPointer<TfrmSvodReport> third = qobject_cast<TfrmSvodReport *>(load->SvodReportForm());
+    ASSERT_FALSE(third.isNull());
+    EXPECT_TRUE(third->findChildren<TWarningMessage *>().isEmpty());
+    Korimo::LastReestrBaseChanged = QDateTime::currentDateTime().addSecs(3600);
+    third->TimerViewChangesInReestrTimer();
+    QPointer<TWarningMessage> notice = third->WarningMessageForm();
+    ASSERT_FALSE(notice.isNull());
+    delete third;
+    EXPECT_TRUE(notice.isNull());
+    delete load;
+    Korimo::Forms::TWindowTable::Unregister(Korimo::Forms::SvodReport::SvodReportWindowId());
+
+    // Stopped and closed during its build.
+    Korimo::Forms::SvodReport::TSvodReportHooks h;
+    h.OnPhoneBuilt = [](TfrmSvodReport &r, int done) {
+        if (done == 0) {
+            r.Report().Stop();
+            r.close();
+        }
+    };
+    QPointer<TfrmSvodReport> closed =
+        new TfrmSvodReport(env.Context(), nullptr, nullptr, std::move(h));
+    closed->show();
+    Build(*closed);
+    ASSERT_FALSE(closed.isNull());
+    EXPECT_FALSE(closed->TimerViewChangesInReestr()->isActive());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
 }
 
 // The window shows its outer pages for its commands and tells the navigation of each change:

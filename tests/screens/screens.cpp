@@ -3,7 +3,10 @@
 // and reports every window that reaches past the screen's available area and every standard
 // dialog that shows an English text. Exit code 0 when nothing was found, 1 otherwise.
 //
-//   tarvexa_screens <output folder>
+//   tarvexa_screens <output folder> [working folder]
+//
+// With a working folder the program runs on it and leaves it behind, with the places its
+// windows remembered, so that a later run on another screen size opens them there again.
 
 #include "platform/dialogs/dialogs.h"
 #include "platform/grid/advstringgrid.h"
@@ -324,19 +327,21 @@ void Run(TfrmMain *main) {
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: tarvexa_screens <output folder>\n");
+        std::fprintf(stderr, "usage: tarvexa_screens <output folder> [working folder]\n");
         return 2;
     }
     OutDir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(OutDir);
-    QTemporaryDir work;
+    QTemporaryDir fresh;
+    const QString work = argc > 2 ? QString::fromLocal8Bit(argv[2]) : fresh.path();
+    QDir().mkpath(work);
     QTemporaryDir config;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
     Korimo::Reports::RegisterReportWindows();
     Platform::WidgetDialogs::Install();
     StartModalWatch();
     {
-        Korimo::Program::TProgram program(work.path());
+        Korimo::Program::TProgram program(work);
         QTimer::singleShot(0, [&program] {
             Run(program.Main());
             QApplication::exit(0);

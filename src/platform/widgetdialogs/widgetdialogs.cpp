@@ -1,18 +1,23 @@
 #include "platform/widgetdialogs/widgetdialogs.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHash>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -69,6 +74,34 @@ void KeepTitleInSight(QMessageBox &box) {
                   grid->columnCount());
 }
 
+// A window placed before its size was final (a place remembered on a larger screen, texts set
+// after): its frame is moved back inside the screen the place is on, the title bar first.
+void KeepPlaceOnScreen(QWidget &window) {
+    QScreen *screen = QGuiApplication::screenAt(window.geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QMargins frame;
+    if (window.isVisible() && window.frameGeometry() != window.geometry()) {
+        const QRect f = window.frameGeometry(), g = window.geometry();
+        frame = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
+                         f.bottom() - g.bottom());
+    } else {
+        const int title = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+        frame = QMargins(4, std::max(title, 24) + 4, 4, 4);
+    }
+    // pos() is the frame's corner.
+    QRect place(window.pos(), window.size().grownBy(frame));
+    place.moveRight(std::min(place.right(), area.right()));
+    place.moveBottom(std::min(place.bottom(), area.bottom()));
+    place.moveLeft(std::max(place.left(), area.left()));
+    place.moveTop(std::max(place.top(), area.top()));
+    if (place.topLeft() != window.pos())
+        window.move(place.topLeft());
+}
+
 // Shows a dialog of the service over its owner and runs it.
 int RunOver(QDialog &dialog, QWidget *owner) {
     WidgetDialogs::PlaceOverOwner(dialog, owner);
@@ -94,8 +127,43 @@ void UseRussianKinds(QFileDialog &dialog) {
     dialog.setIconProvider(&kinds);
 }
 
+// The file list's size and date columns are as wide as the texts they show: the widest of
+// the sizes and dates the list writes, and their captions.
+void FitFileColumns(QFileDialog &dialog) {
+    auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!view || !view->model())
+        return;
+    QStringList sizes, dates;
+    const QDateTime late(QDate(2028, 12, 28), QTime(23, 58, 58));
+    for (const QLocale &locale : {QLocale::system(), QLocale()}) {
+        for (qint64 bytes : {qint64(1023), qint64(1023) * 1024 - 1, qint64(1023) * 1024 * 1024 - 1,
+                             qint64(1023) * 1024 * 1024 * 1024 - 1})
+            sizes << locale.formattedDataSize(bytes);
+        dates << locale.toString(late, QLocale::ShortFormat);
+    }
+    QStyle *style = view->style();
+    const int cellRoom = 2 * style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 8;
+    const int captionRoom = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view) +
+                            style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, view) + 8;
+    QHeaderView *header = view->header();
+    const QFontMetrics cells(view->font());
+    const QFontMetrics captions(header->font());
+    for (const auto &[column, texts] : {std::pair{1, sizes}, std::pair{3, dates}}) {
+        if (column >= header->count())
+            continue;
+        int width = captions.horizontalAdvance(
+                        view->model()->headerData(column, Qt::Horizontal).toString()) +
+                    captionRoom;
+        for (const QString &t : texts)
+            width = std::max(width, cells.horizontalAdvance(t) + cellRoom);
+        if (header->sectionSize(column) < width)
+            header->resizeSection(column, width);
+    }
+}
+
 void SetupFileDialog(QFileDialog &dialog, const FileRequest &request) {
     UseRussianKinds(dialog);
+    FitFileColumns(dialog);
     const QStringList filters = Dialogs::ConvertFilter(request.filter);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
@@ -262,6 +330,7 @@ std::optional<QString> WidgetDialogs::SelectFolder(const FolderRequest &request)
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     UseRussianKinds(dialog);
+    FitFileColumns(dialog);
     if (RunOver(dialog, owner) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first();
@@ -295,12 +364,19 @@ void WidgetDialogs::PlaceOverOwner(QWidget &window, QWidget *owner) {
         }
     if (!window.testAttribute(Qt::WA_Resized))
         window.adjustSize();
+    // A window of a fixed size takes the size of its texts now.
+    if (window.layout())
+        window.layout()->activate();
     QWidget *over = owner && owner->isVisible() ? owner->window() : nullptr;
     QScreen *screen = over ? over->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
     const QRect target = over ? over->frameGeometry() : area;
-    // A window placed already (a saved place) keeps its place.
-    if (!target.isValid() || window.testAttribute(Qt::WA_Moved))
+    // A window placed already (a saved place) keeps its place, inside the screen it opens on.
+    if (window.testAttribute(Qt::WA_Moved)) {
+        KeepPlaceOnScreen(window);
+        return;
+    }
+    if (!target.isValid())
         return;
     QRect place(QPoint(0, 0), window.isVisible() ? window.frameGeometry().size() : window.size());
     place.moveCenter(target.center());

@@ -3,19 +3,27 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -351,4 +359,65 @@ TEST_F(WidgetDialogsTest, BoxesOpenOverTheirOwnerAndAboveAStayOnTopWindow) {
     placed.move(10, 20);
     WidgetDialogs::PlaceOverOwner(placed, &owner);
     EXPECT_EQ(placed.pos(), QPoint(10, 20));
+}
+
+// The file list shows sizes and dates whole: its size and date columns are as wide as the
+// widest texts the list writes in them, and as their captions.
+TEST_F(WidgetDialogsTest, FileListColumnsShowSizesAndDatesWhole) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("bill.xml")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(5000, 'x'));
+    f.close();
+    const QDateTime late(QDate(2028, 12, 28), QTime(23, 58, 58));
+    // As on a Russian desktop with a large font.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const QFont font = QApplication::font();
+    QFont large = font;
+    large.setPointSize(14);
+    QApplication::setFont(large);
+    int sizeWidth = -1, dateWidth = -1, sizeNeeded = 0, dateNeeded = 0;
+    OnNextModal<QFileDialog>([&](QFileDialog *dialog) {
+        auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        if (view) {
+            const QFontMetrics fm(view->font());
+            for (const QLocale &l : {QLocale::system(), QLocale()}) {
+                sizeNeeded = std::max(sizeNeeded,
+                                      fm.horizontalAdvance(l.formattedDataSize(1023 * 1024 - 1)));
+                dateNeeded = std::max(dateNeeded,
+                                      fm.horizontalAdvance(l.toString(late, QLocale::ShortFormat)));
+            }
+            sizeWidth = view->header()->sectionSize(1);
+            dateWidth = view->header()->sectionSize(3);
+        }
+        dialog->reject();
+    });
+    Platform::FileRequest request;
+    request.initialDir = dir.path();
+    Dialogs::OpenFiles(request);
+    QLocale::setDefault(saved);
+    QApplication::setFont(font);
+    EXPECT_GE(sizeWidth, sizeNeeded);
+    EXPECT_GE(dateWidth, dateNeeded);
+}
+
+// A dialog placed where a larger screen had it, whose texts are set after it was placed,
+// opens with its whole frame on this screen.
+TEST_F(WidgetDialogsTest, ADialogPlacedBeforeItsTextsOpensOnTheScreen) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QDialog dialog;
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *label = new QLabel(QStringLiteral("Лимит"), &dialog);
+    layout->addWidget(label);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    dialog.move(area.right() - 120, area.top() + 40);
+    label->setText(QStringLiteral("Лимит на сотрудника, руб. (пусто: без лимита), с НДС и без"));
+    bool inside = false;
+    OnNextModal<QDialog>([&](QDialog *d) {
+        inside = area.contains(d->frameGeometry());
+        d->reject();
+    });
+    Dialogs::Exec(dialog);
+    EXPECT_TRUE(inside);
 }
