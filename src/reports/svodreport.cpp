@@ -233,11 +233,6 @@ void TfrmSvodReport::lbReportListClick() {
     FNavigation->lbReportListClick();
 }
 
-bool TfrmSvodReport::OperatorTotalsQuestion(TfrmSvodReport &Window) {
-    Dialogs::UseTotalPlataQuestion::TfrmUseTotalPlataQuestion question(Window.Context(), &Window);
-    return question.Execute();
-}
-
 void TfrmSvodReport::CreateReport(const QString &DateBegin, const QString &DateEnd,
                                   TSharedStringList Departments, TSharedStringList ByPhones,
                                   TSharedStringList ByServTypes, bool AddNDS, int BaseCallsCount) {
@@ -255,7 +250,7 @@ void TfrmSvodReport::CreateReport(const QString &DateBegin, const QString &DateE
     try {
         FillReportList();
         FReport.Clear();
-        phones = CreateAllReports(FReport.AddNDS());
+        phones = CreateAllReports();
         FTables->FocusActive();
     } catch (const std::exception &e) {
         cleanup();
@@ -271,7 +266,7 @@ void TfrmSvodReport::CreateReport(const QString &DateBegin, const QString &DateE
         FHeader->SetPhoneText(FTables->IsDataRow(active, row) ? FTables->CellAt(active, 1, row)
                                                               : QString());
     }
-    if (Classes::Common::TSettings::Current().ClientNumber == 213)
+    if (FReport.Settings().ClientNumber == 213)
         TSvodCostCorrection::ApplyClientCostCorrection(FReport, *FTables, *this);
     // After each build: the day chart, then the tab's commands and labels.
     FCharts->CreateChartByDays();
@@ -291,7 +286,7 @@ void TfrmSvodReport::TimerViewChangesInReestrTimer() {
                        "актуальным!\r\n"));
 }
 
-QStringList TfrmSvodReport::CreateAllReports(bool AddNDS) {
+QStringList TfrmSvodReport::CreateAllReports() {
     using namespace Classes::CalcPhoneSvod;
     QStringList phones;
     bool prepared = false; // the grids are laid out for this report's phones
@@ -305,14 +300,12 @@ QStringList TfrmSvodReport::CreateAllReports(bool AddNDS) {
         FProgressForm = progress.get();
 
         TSvodBuildParams params = FReport.BuildParams();
-        params.NDS_FACTOR = AddNDS ? Rtl::Currency::FromRaw(11800) : Rtl::Currency(1);
         params.Progress = progress.get();
-        // One program-wide choice for this build.
-        Korimo::UseOperatorTotals = FReport.DecideOperatorTotals(
-            FHooks.AskOperatorTotals
-                ? std::function<bool()>([this] { return FHooks.AskOperatorTotals(*this); })
-                : std::function<bool()>());
-        params.UseTotalPlataFromDetail = Korimo::UseOperatorTotals;
+        // One choice for this build.
+        std::function<bool()> ask;
+        if (FHooks.AskOperatorTotals)
+            ask = [this] { return FHooks.AskOperatorTotals(FContext, *this); };
+        params.UseTotalPlataFromDetail = FReport.ChooseOperatorTotals(ask);
 
         QElapsedTimer shown;
         int n = 0;
@@ -333,7 +326,7 @@ QStringList TfrmSvodReport::CreateAllReports(bool AddNDS) {
                     shown.start();
                 }
                 if (FHooks.OnPhoneBuilt)
-                    FHooks.OnPhoneBuilt(*this, done - 1);
+                    FHooks.OnPhoneBuilt(FReport, done - 1);
             });
 
         progress->Progress(100, 100, QStringLiteral("Подготовка фильтров"),

@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "platform/db/query.h"
+#include "reports/vat.h"
 #include "storage/datbaseconnections.h"
 #include "storage/svodphonelists.h"
 #include "storage/tbase.h"
@@ -66,7 +67,7 @@ const TPhoneSvod *TSvodReport::Total() const {
 }
 
 Rtl::Currency TSvodReport::NdsFactor() const {
-    return FAddNDS ? Rtl::Currency::FromRaw(11800) : Rtl::Currency(1);
+    return FAddNDS ? Korimo::Reports::VatFactor() : Rtl::Currency(1);
 }
 
 QString TSvodReport::NdsCaption() const {
@@ -122,6 +123,11 @@ bool TSvodReport::DecideOperatorTotals(const std::function<bool()> &Ask) const {
         break;
     }
     return Ask ? Ask() : false;
+}
+
+bool TSvodReport::ChooseOperatorTotals(const std::function<bool()> &Ask) {
+    FOperatorTotals = DecideOperatorTotals(Ask);
+    return FOperatorTotals;
 }
 
 TSvodBuildParams TSvodReport::BuildParams() const {

@@ -70,6 +70,7 @@ public:
     void edFilterChange();
     void UpdateButtons();
 
+private:
     Platform::TAdvStringGrid *ASG;
     QLineEdit *edFilter;
     QToolButton *bnFilterClearLeft;

@@ -288,7 +288,7 @@ void TfrmMain::FormCreate() {
         Platform::Dialogs::SetApplicationTitle(windowTitle());
 
         FBase = std::make_unique<TBase>(frmDM);
-        BaseCaption = windowTitle();
+        FBaseCaption = windowTitle();
 
         FIniFile = std::make_unique<Platform::TMemIniFile>(SettingsFileName());
         Korimo::IniFile = FIniFile.get();
@@ -426,7 +426,7 @@ QWidget *TfrmMain::ShowCustomSprav(int number) {
         ShowWindow(Directories::CustomPhonesWindowId()));
     if (!editor)
         return nullptr;
-    editor->OnSpravRenamed = [this] { UpdateCustomSpravMenu(); };
+    editor->SetOnSpravRenamed([this] { UpdateCustomSpravMenu(); });
     editor->FillTable(digit);
     editor->ShowSpravPanel(CommonMethods::PhoneSpravName(digit),
                            CommonMethods::PhoneSpravColor(digit));
