@@ -6,8 +6,8 @@
 #include "forms/gridcells.h"
 #include "platform/grid/advstringgrid.h"
 #include "reports/svoddrawmodes.h"
-#include "reports/svodexport.h"
 #include "reports/svodgrids.h"
+#include "reports/svodgridsheet.h"
 #include "reports/svodpresentation.h"
 #include "reports/svodreportmodel.h"
 #include "reports/svodtotals.h"
@@ -275,7 +275,7 @@ void TSvodTablePages::EditSheet(TSvodGridKind Kind, const std::function<void(TGr
 void TSvodTablePages::ExportSheet(TSvodGridKind Kind, Platform::TWorkbook &Book,
                                   const QString &SheetName, Classes::Common::IProgress *Progress,
                                   int OperCol) const {
-    TSvodExport::ExportGridToSheet(*Grid(Kind), Book, SheetName, Progress, OperCol);
+    ExportGridToSheet(*Grid(Kind), Book, SheetName, Progress, OperCol);
 }
 
 void TSvodTablePages::RefillDepartments() {
