@@ -37,7 +37,6 @@ class TWarningMessage;
 
 namespace Korimo::Forms::SvodReport {
 
-class TfrmSvodReport;
 class TSvodNavigation;
 class TSvodCustomReports;
 class TSvodColumnFilters;
@@ -121,17 +120,17 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // TSvodPageHost
+    // TSvodPageHost: the window's context, its pages and its work.
     const TWindowContext &Context() const override { return FContext; }
     QWidget &DialogParent() override { return *this; }
     const QWidget &TablePage() const override { return *FtsTable; }
+    const QWidget *CurrentPage() const override;
     void ShowTablePage() override;
     void ShowSheet(QWidget &Sheet) override;
-    const QWidget *CurrentPage() const override;
-    void BeginWork() override;
-    void EndWork() override;
     bool WorkStopped() const override { return FWorkStopped; }
     bool *WorkStopFlag() override { return &FWorkStopped; }
+    void BeginWork() override;
+    void EndWork() override;
 
     void FormCreate();
     void SaveSettings();
