@@ -11,7 +11,6 @@ int CompareDigits = 10;
 int RoundCost = 4;
 int CorrectCostCode = -1;
 Rtl::Currency CorrectCostFactor = Rtl::Currency(1);
-bool UseOperatorTotals = false;
 Platform::TMemIniFile *IniFile = nullptr;
 
 } // namespace Korimo

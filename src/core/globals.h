@@ -22,8 +22,6 @@ extern int RoundCost;
 extern int CorrectCostCode;
 // The correction constant; never 0.
 extern Rtl::Currency CorrectCostFactor;
-// True when the last summary build split the costs on the operator's "TOTAL_PLATA" totals.
-extern bool UseOperatorTotals;
 
 // The settings file held in memory for the whole run (owned by the main window); null
 // until it is opened. Window positions, column widths and directory names live in it.

@@ -1,5 +1,7 @@
 #include "forms/commonlist.h"
 
+#include "forms/formmethods.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -16,6 +18,11 @@ TfrmCommonList::TfrmCommonList(QWidget *owner) : QDialog(owner) {
     ASG->setSelectionBehavior(QAbstractItemView::SelectRows);
     bnOk = new QPushButton(QStringLiteral("Выбрать"), this);
     bnCancel = new QPushButton(QStringLiteral("Закрыть"), this);
+    Classes::Common::FormMethods::SetObjectNames({
+        {ASG, "ASG"},
+        {bnOk, "bnOk"},
+        {bnCancel, "bnCancel"},
+    });
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(bnOk);

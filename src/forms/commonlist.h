@@ -15,15 +15,18 @@ class TfrmCommonList : public QDialog {
 public:
     explicit TfrmCommonList(QWidget *owner = nullptr);
 
-    Platform::TAdvStringGrid *ASG;
-    QPushButton *bnOk;
-    QPushButton *bnCancel;
+    // The list the caller fills; the current row is the choice.
+    Platform::TAdvStringGrid *Grid() const { return ASG; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    Platform::TAdvStringGrid *ASG;
+    QPushButton *bnOk;
+    QPushButton *bnCancel;
+
     void StretchLastColumn();
 };
 

@@ -31,6 +31,15 @@ TfrmConnectionString::TfrmConnectionString(QWidget *parent)
     const auto buttons = Classes::Common::FormMethods::OkCancelRow(this, QStringLiteral("OK"));
     bnOK = buttons.OK;
     bnCancel = buttons.Cancel;
+    Classes::Common::FormMethods::SetObjectNames({
+        {edHost, "edHost"},
+        {edPort, "edPort"},
+        {edDatabase, "edDatabase"},
+        {edUser, "edUser"},
+        {edPassword, "edPassword"},
+        {bnOK, "bnOK"},
+        {bnCancel, "bnCancel"},
+    });
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons.Layout);
@@ -38,20 +47,12 @@ TfrmConnectionString::TfrmConnectionString(QWidget *parent)
     connect(bnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-namespace {
-
-struct TField {
-    const char *Key;
-    QLineEdit *TfrmConnectionString::*Edit;
-};
-
-const TField Fields[] = {{"host", &TfrmConnectionString::edHost},
-                         {"port", &TfrmConnectionString::edPort},
-                         {"dbname", &TfrmConnectionString::edDatabase},
-                         {"user", &TfrmConnectionString::edUser},
-                         {"password", &TfrmConnectionString::edPassword}};
-
-} // namespace
+const TfrmConnectionString::TField TfrmConnectionString::Fields[] = {
+    {"host", &TfrmConnectionString::edHost},
+    {"port", &TfrmConnectionString::edPort},
+    {"dbname", &TfrmConnectionString::edDatabase},
+    {"user", &TfrmConnectionString::edUser},
+    {"password", &TfrmConnectionString::edPassword}};
 
 void TfrmConnectionString::SetConnectionString(const QString &connectionString) {
     FOriginal = connectionString;

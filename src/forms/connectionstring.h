@@ -28,6 +28,7 @@ public:
     // Shows the editor seeded with a string; the edited string on OK, nullopt on cancel.
     static std::optional<QString> Edit(QWidget *parent, const QString &connectionString);
 
+private:
     QLineEdit *edHost;
     QLineEdit *edPort;
     QLineEdit *edDatabase;
@@ -36,7 +37,13 @@ public:
     QPushButton *bnOK;
     QPushButton *bnCancel;
 
-private:
+    // The edits with the keys of the string they stand for.
+    struct TField {
+        const char *Key;
+        QLineEdit *TfrmConnectionString::*Edit;
+    };
+    static const TField Fields[5];
+
     QString FOriginal;
 };
 

@@ -47,6 +47,15 @@ TfrmEditBox::TfrmEditBox(const QString &ACaption, const QString &APrompt, const 
     bnCancel = new QPushButton(QStringLiteral("Отмена"), this);
     bnList = new QPushButton(QStringLiteral("Из списка"), this);
     lblMaxLength = new QLabel(this);
+    Classes::Common::FormMethods::SetObjectNames({
+        {lblPrompt, "lblPrompt"},
+        {memValue, "memValue"},
+        {edPassword, "edPassword"},
+        {bnOK, "bnOK"},
+        {bnCancel, "bnCancel"},
+        {bnList, "bnList"},
+        {lblMaxLength, "lblMaxLength"},
+    });
     lblMaxLength->setStyleSheet(QStringLiteral("color: maroon; font-weight: bold"));
     for (QPushButton *b : {bnOK, bnCancel, bnList})
         b->setAutoDefault(false);
@@ -217,7 +226,7 @@ void TfrmEditBox::bnListClick() {
     if (!FList || FList->isEmpty())
         return;
     TfrmCommonList list(this);
-    Platform::TAdvStringGrid *g = list.ASG;
+    Platform::TAdvStringGrid *g = list.Grid();
     g->BeginUpdate();
     g->SetColCount(2);
     g->SetRowCount(int(FList->size()) + 1);

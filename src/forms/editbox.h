@@ -42,6 +42,12 @@ public:
     void SetText(const QString &text);
     void bnListClick();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
     QLabel *lblPrompt;
     QPlainTextEdit *memValue; // every mode but password
     QLineEdit *edPassword;    // password mode (shows "*")
@@ -49,17 +55,10 @@ public:
     QPushButton *bnCancel;
     QPushButton *bnList;
     QLabel *lblMaxLength;
-
     int FMaxLength = 0;
     int FLines = 1;
     const QStringList *FList = nullptr;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
     QWidget *Editor() const;
     void TextChanged();
     void UpdateScrollBars();

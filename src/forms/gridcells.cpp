@@ -307,12 +307,12 @@ void GridCells::SetSortsAndAlignment(TGrid &ASG, const QMap<int, Platform::TSort
         });
     }
     TGrid *g = &ASG;
-    ASG.OnGetAlignment = [g, RightFrom, RightTo](int col, int row, Qt::Alignment &align) {
+    ASG.SetOnGetAlignment([g, RightFrom, RightTo](int col, int row, Qt::Alignment &align) {
         if (row < g->FixedRows())
             align = Qt::AlignCenter;
         else if (col >= RightFrom && RightFrom >= 0 && (RightTo < 0 || col <= RightTo))
             align = Qt::AlignRight | Qt::AlignVCenter;
-    };
+    });
 }
 
 } // namespace Korimo::Classes::Common

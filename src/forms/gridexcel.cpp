@@ -385,8 +385,8 @@ void TAdvGridExcelIO::XLSExport(Platform::TWorkbook &Workbook, const QString &Sh
                     bg = fixedColor;
                 QColor fg = g.FontColor(c, r);
                 bool bold = g.IsBold(c, r);
-                if (g.OnGetCellColor)
-                    g.OnGetCellColor(c, r, bg, fg, bold);
+                if (g.OnGetCellColor())
+                    g.OnGetCellColor()(c, r, bg, fg, bold);
                 if (bg.isValid() && bg != white)
                     f.FillColor = bg;
                 if (fg.isValid() && fg != black)
@@ -396,8 +396,8 @@ void TAdvGridExcelIO::XLSExport(Platform::TWorkbook &Workbook, const QString &Sh
             }
             if (Options.ExportCellProperties) {
                 Qt::Alignment a = g.Alignment(c, r);
-                if (g.OnGetAlignment)
-                    g.OnGetAlignment(c, r, a);
+                if (g.OnGetAlignment())
+                    g.OnGetAlignment()(c, r, a);
                 a &= Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask;
                 // The grid's default (left, centred) is left to Excel's own.
                 if (a != defaultAlign && a != Qt::AlignLeft)

@@ -87,6 +87,18 @@ TfrmProgress::TfrmProgress(QWidget *parent, TClock Clock)
     outer->addWidget(ProgressBar2);
     resize(223, 118);
     WorkTimer = new QTimer(this);
+    Classes::Common::FormMethods::SetObjectNames({
+        {lblCaption, "lblCaption"},
+        {lblMessage, "lblMessage"},
+        {lblNumByNum, "lblNumByNum"},
+        {ProgressBar, "ProgressBar"},
+        {lblPercent, "lblPercent"},
+        {lblTimerSpend, "lblTimerSpend"},
+        {lblTimerLeft, "lblTimerLeft"},
+        {bnStop, "bnStop"},
+        {ProgressBar2, "ProgressBar2"},
+        {WorkTimer, "WorkTimer"},
+    });
     WorkTimer->setInterval(1000);
     connect(WorkTimer, &QTimer::timeout, this, &TfrmProgress::UpdateTimerLabels);
     connect(bnStop, &QPushButton::clicked, this, &TfrmProgress::bnStopClick);

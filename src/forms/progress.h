@@ -24,6 +24,10 @@ public:
 
     explicit TfrmProgress(QWidget *parent = nullptr, TClock Clock = {});
 
+private:
+    // The progress form drives the window's controls and its stop flag.
+    friend class TProgressForm;
+
     QLabel *lblCaption;
     QLabel *lblMessage;
     QLabel *lblNumByNum;
@@ -43,10 +47,13 @@ public:
     int FTimerLeft_ProgressPosition = 0;
     qint64 FTimerLeft_PrevTimeSpend = 0;
 
+public:
     void UpdateTimerLabels();
     void bnStopClick();
 
     qint64 TickCount() const { return FClock(); }
+    // The position at which the remaining time was last estimated.
+    int TimerLeftProgressPosition() const { return FTimerLeft_ProgressPosition; }
     // "nn:ss" under an hour, "hh:nn:ss" from one; false from 24 hours on.
     static bool TimeText(qint64 ms, QString &text);
     // The width the window manager's title bar takes beside the title of w.

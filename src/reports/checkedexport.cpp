@@ -71,6 +71,17 @@ TfrmExportCheckedPhones::TfrmExportCheckedPhones(const TWindowContext &Context, 
     lblCurrentCount = new QLabel(box);
     g->addWidget(lblCurrentCount, row, 1);
     bnStartStopExport = new QPushButton(StartCaption, this);
+    FormMethods::SetObjectNames({
+        {lblPhonesCount, "lblPhonesCount"},
+        {edPath, "edPath"},
+        {bnOpen, "bnOpen"},
+        {rbPhone, "rbPhone"},
+        {rbAlias, "rbAlias"},
+        {rbPhoneAlias, "rbPhoneAlias"},
+        {rbAliasPhone, "rbAliasPhone"},
+        {lblCurrentCount, "lblCurrentCount"},
+        {bnStartStopExport, "bnStartStopExport"},
+    });
     root->addWidget(bnStartStopExport);
     connect(bnOpen, &QPushButton::clicked, this, [this] { bnOpenClick(); });
     connect(bnStartStopExport, &QPushButton::clicked, this, [this] {

@@ -65,6 +65,11 @@ public:
     // The file name of one phone by a scheme (bad characters replaced), ".xlsx" at the end.
     static QString FileNameFor(TFileNames Scheme, const QString &PhoneNum, const QString &Alias);
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
     QLabel *lblPhonesCount;
     QLineEdit *edPath;
     QPushButton *bnOpen;
@@ -72,11 +77,6 @@ public:
     QLabel *lblCurrentCount;
     QPushButton *bnStartStopExport;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     void RunBatch();
     void SetIdle();
 

@@ -4,6 +4,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/excel/workbook.h"
+#include "reports/vat.h"
 #include "storage/customertables.h"
 
 #include <QDate>
@@ -14,7 +15,7 @@ using Rtl::Currency;
 
 namespace {
 
-const Currency Vat = Currency::FromRaw(11800);
+const Currency Vat = Korimo::Reports::VatFactor();
 
 void Label(Platform::TWorksheet &s, int row, int col, const QString &text, bool bold = false) {
     Platform::TCellFormat f;

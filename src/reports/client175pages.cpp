@@ -81,9 +81,9 @@ TAdvStringGrid &TCustomer175Pages::AddPage(TPage Index, const QString &PageName,
     grid->setShowGrid(true);
     grid->setStyleSheet(SelectionStyle);
     // ClientGridGetAlignment: every cell centred vertically.
-    grid->OnGetAlignment = [](int, int, Qt::Alignment &align) {
+    grid->SetOnGetAlignment([](int, int, Qt::Alignment &align) {
         align = (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
-    };
+    });
     grid->SetSortBlanksLast(true);
     return *grid;
 }

@@ -132,8 +132,8 @@ void TPhoneDetailFullList::Fill(Platform::TAdvStringGrid &Grid, TListRows &Rows)
         });
     // Dates of holidays in red; each day of a 14-digit date is looked up once.
     auto holidays = std::make_shared<QHash<qint64, bool>>();
-    Grid.OnGetCellColor = [indexOf, &B, &Grid, holidays](int col, int row, QColor &, QColor &font,
-                                                         bool &) {
+    Grid.SetOnGetCellColor([indexOf, &B, &Grid, holidays](int col, int row, QColor &, QColor &font,
+                                                          bool &) {
         if ((col != 1 && col != 2) || !Grid.IsDataRow(row))
             return;
         const int i = indexOf(Grid.PhysRow(row));
@@ -156,22 +156,22 @@ void TPhoneDetailFullList::Fill(Platform::TAdvStringGrid &Grid, TListRows &Rows)
         }
         if (holiday)
             font = Qt::red;
-    };
+    });
     // The operator icons are drawn for the shown rows only.
     const bool icons = settings.ShowOperIcons;
     const int operCol = one ? 8 : 10;
     const TView view = FView;
-    Grid.OnGetDisplText = [operCol, icons, &Grid, indexOf, &B, view](int col, int row,
-                                                                     const QString &text) {
-        if (icons && col == operCol && Grid.IsDataRow(row)) {
-            const int i = indexOf(Grid.PhysRow(row));
-            if (i >= 0 && B.RowIcon(i) != 0)
-                return QStringLiteral("      ") + text;
-        }
-        return ShortDurationText(col, text, view.FullDurations && view.FullDurations());
-    };
-    Grid.OnDrawCell = [=, &Grid, &B, &Rows](QPainter &p, int col, int row, const QRect &rect,
-                                            const Platform::TGridDrawState &) {
+    Grid.SetOnGetDisplText(
+        [operCol, icons, &Grid, indexOf, &B, view](int col, int row, const QString &text) {
+            if (icons && col == operCol && Grid.IsDataRow(row)) {
+                const int i = indexOf(Grid.PhysRow(row));
+                if (i >= 0 && B.RowIcon(i) != 0)
+                    return QStringLiteral("      ") + text;
+            }
+            return ShortDurationText(col, text, view.FullDurations && view.FullDurations());
+        });
+    Grid.SetOnDrawCell([=, &Grid, &B, &Rows](QPainter &p, int col, int row, const QRect &rect,
+                                             const Platform::TGridDrawState &) {
         if (!Grid.IsDataRow(row))
             return;
         const int i = indexOf(Grid.PhysRow(row));
@@ -189,7 +189,7 @@ void TPhoneDetailFullList::Fill(Platform::TAdvStringGrid &Grid, TListRows &Rows)
                 p.drawPixmap(rect.left() + 2, rect.top() + (rect.height() - icon.height()) / 2,
                              icon);
         }
-    };
+    });
 
     // The total row.
     const int total = n + 1;
@@ -293,18 +293,18 @@ void TPhoneDetailFullList::Present(Platform::TAdvStringGrid &Grid) const {
                                     rightTo);
     // The filler keeps its own colour hook (holidays); the bands come first.
     Platform::TAdvStringGrid *g = &Grid;
-    auto previous = Grid.OnGetCellColor;
-    Grid.OnGetCellColor = [g, previous, onePhone](int col, int row, QColor &bg, QColor &font,
-                                                  bool &bold) {
-        if (onePhone && row >= g->FixedRows() && col >= g->FixedCols()) {
-            if (col >= 15 && col <= 18)
-                bg = QColor(223, 244, 255);
-            if (col == 17)
-                font = Qt::gray;
-        }
-        if (previous)
-            previous(col, row, bg, font, bold);
-    };
+    auto previous = Grid.OnGetCellColor();
+    Grid.SetOnGetCellColor(
+        [g, previous, onePhone](int col, int row, QColor &bg, QColor &font, bool &bold) {
+            if (onePhone && row >= g->FixedRows() && col >= g->FixedCols()) {
+                if (col >= 15 && col <= 18)
+                    bg = QColor(223, 244, 255);
+                if (col == 17)
+                    font = Qt::gray;
+            }
+            if (previous)
+                previous(col, row, bg, font, bold);
+        });
 }
 
 void TPhoneDetailFullList::WireListGrid(Platform::TAdvStringGrid &Grid, TPhoneDetailGridPage &Page,

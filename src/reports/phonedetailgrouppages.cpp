@@ -268,16 +268,16 @@ void TPhoneDetailGroupPages::Present(int Page) {
     const TLook r = LookOf(Page);
     GridCells::SetSortsAndAlignment(Grid, r.Styles, r.Rest, r.Weekday, r.RightFrom, r.RightTo);
     Platform::TAdvStringGrid *g = &Grid;
-    Grid.OnGetDisplText = [this](int col, int, const QString &text) {
+    Grid.SetOnGetDisplText([this](int col, int, const QString &text) {
         return FHost.DisplayText ? FHost.DisplayText(col, text) : text;
-    };
-    Grid.OnDrawCell = [this, g](QPainter &p, int col, int row, const QRect &rect,
-                                const Platform::TGridDrawState &state) {
+    });
+    Grid.SetOnDrawCell([this, g](QPainter &p, int col, int row, const QRect &rect,
+                                 const Platform::TGridDrawState &state) {
         GridCells::DrawCellWithGraph(
             *g, p, col, row, rect, state,
             Types::TDrawCellMethod(FHost.DrawMethod ? FHost.DrawMethod() : 0));
-    };
-    Grid.OnGetCellColor = [g, r](int col, int row, QColor &bg, QColor &font, bool &) {
+    });
+    Grid.SetOnGetCellColor([g, r](int col, int row, QColor &bg, QColor &font, bool &) {
         if (row >= 1)
             for (const TColorBand &b : r.Bands)
                 if (col >= b.From && col <= b.To)
@@ -294,7 +294,7 @@ void TPhoneDetailGroupPages::Present(int Page) {
         }
         if (r.PlainTotal && row == g->RowCount() - 1 && row != 0)
             bg = g->palette().color(QPalette::Base);
-    };
+    });
 }
 
 int TPhoneDetailGroupPages::SubDetailOf(const Platform::TAdvStringGrid *GroupGrid) const {

@@ -11,6 +11,7 @@
 #include "platform/db/query.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/sysutils.h"
+#include "reports/vat.h"
 #include "storage/datbaseconnections.h"
 #include "storage/tbase.h"
 
@@ -123,7 +124,7 @@ void TPhoneDetailReport::Open(const QString &DetName, const QStringList &PhoneNu
     FDateBegin = DateBegin;
     FDateEnd = DateEnd;
     FAddNDS = AddNDS;
-    FNDS_FAKTOR = AddNDS ? Currency::FromRaw(11800) : Currency(1);
+    FNDS_FAKTOR = AddNDS ? Korimo::Reports::VatFactor() : Currency(1);
     FDetailValues.clear();
     FDetailSql.clear();
     FCountSql.clear();

@@ -1,6 +1,7 @@
 #include "reports/phonetypechange.h"
 
 #include "core/commonmethods.h"
+#include "forms/formmethods.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/widgetdialogs/widgetdialogs.h"
 #include "shell/mainform.h"
@@ -57,6 +58,19 @@ TfrmPhoneTypeChange::TfrmPhoneTypeChange(Platform::TADOConnection *Reestr, QWidg
     auto *buttons = new QHBoxLayout;
     bnOK = new QPushButton(QStringLiteral("Сохранить"), this);
     bnCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    Classes::Common::FormMethods::SetObjectNames({
+        {lblPhoneNum, "lblPhoneNum"},
+        {cbAddToSprav, "cbAddToSprav"},
+        {rbSotrud, "rbSotrud"},
+        {rbPartner, "rbPartner"},
+        {rbKnown, "rbKnown"},
+        {rbCustom, "rbCustom"},
+        {cbCustom, "cbCustom"},
+        {lblAlias, "lblAlias"},
+        {edAlias, "edAlias"},
+        {bnOK, "bnOK"},
+        {bnCancel, "bnCancel"},
+    });
     // Enter presses "Сохранить" only in the alias; Escape cancels everywhere.
     for (QPushButton *b : {bnOK, bnCancel}) {
         b->setAutoDefault(false);

@@ -34,6 +34,7 @@ public:
     // the values read at the start. Database errors reach the caller.
     bool Query(const QString &PhoneNum, QString &PhoneType, QString &PhoneAlias);
 
+private:
     QLabel *lblPhoneNum;
     QCheckBox *cbAddToSprav;
     QRadioButton *rbSotrud;
@@ -46,7 +47,6 @@ public:
     QPushButton *bnOK;
     QPushButton *bnCancel;
 
-private:
     void cbAddToSpravClick();
     void RadioClick();
 

@@ -2,6 +2,7 @@
 
 #include "reports/phonedetailregistration.h"
 #include "reports/svodreport.h"
+#include "reports/usetotalplataquestion.h"
 #include "shell/mainform.h"
 #include "shell/reportservices.h"
 #include "shell/windowtable.h"
@@ -24,7 +25,7 @@ void RegisterReportWindows() {
     svod.Single = false;
     svod.Factory = [](const TWindowContext &Context, QWidget *Owner) -> QWidget * {
         SvodReport::TSvodReportHooks hooks;
-        hooks.AskOperatorTotals = &SvodReport::TfrmSvodReport::OperatorTotalsQuestion;
+        hooks.AskOperatorTotals = &Dialogs::UseTotalPlataQuestion::TfrmUseTotalPlataQuestion::Ask;
         return new SvodReport::TfrmSvodReport(Context, Owner, nullptr, std::move(hooks));
     };
     TWindowTable::Register(std::move(svod));

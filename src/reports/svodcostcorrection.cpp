@@ -11,6 +11,7 @@
 #include "reports/svodreportmodel.h"
 #include "reports/svodtablepages.h"
 #include "reports/svodtotals.h"
+#include "reports/vat.h"
 #include "shell/windowcontext.h"
 #include "storage/datbaseconnections.h"
 #include "storage/svodcommands.h"
@@ -122,7 +123,7 @@ void TSvodCostCorrection::ApplyClientCostCorrection(TSvodReport &Report, TSvodTa
             return;
         }
         if (Report.AddNDS())
-            due = due * Currency::FromRaw(11800);
+            due = due * Korimo::Reports::VatFactor();
         const Currency difference = due - calculated;
 
         // The simple report's rows first; the full report and the limits follow its rows.

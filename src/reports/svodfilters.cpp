@@ -201,13 +201,11 @@ TSvodColumnFilters::TSvodColumnFilters(TSvodReport &Report, TSvodTablePages &Tab
     lblTableFiltered->setVisible(false);
     AdvFilterMenu = new Platform::TAdvStickyPopupMenu(owner);
     AdvFilterMenu->setObjectName(QStringLiteral("AdvFilterMenu"));
-    AdvFilterMenu->OnDrawItem = &TSvodColumnFilters::AdvFilterMenuDrawItem;
-    AdvFilterMenu->OnMenuShow = [this](Platform::TAdvStickyPopupMenu &m) {
-        AdvFilterMenuMenuShow(m);
-    };
-    AdvFilterMenu->OnMenuHide = [this](Platform::TAdvStickyPopupMenu &m) {
-        AdvFilterMenuMenuHide(m);
-    };
+    AdvFilterMenu->SetOnDrawItem(&TSvodColumnFilters::AdvFilterMenuDrawItem);
+    AdvFilterMenu->SetOnMenuShow(
+        [this](Platform::TAdvStickyPopupMenu &m) { AdvFilterMenuMenuShow(m); });
+    AdvFilterMenu->SetOnMenuHide(
+        [this](Platform::TAdvStickyPopupMenu &m) { AdvFilterMenuMenuHide(m); });
     connect(bnClearFilters, &QPushButton::clicked, this, [this] { bnClearFiltersClick(); });
     connect(&FTables, &TSvodTablePages::CellButtonClicked, this,
             [this](TSvodGridKind kind, int col, int row) {

@@ -240,11 +240,6 @@ void TfrmSvodReport::lbReportListClick() {
     FNavigation->lbReportListClick();
 }
 
-bool TfrmSvodReport::OperatorTotalsQuestion(TfrmSvodReport &Window) {
-    Dialogs::UseTotalPlataQuestion::TfrmUseTotalPlataQuestion question(Window.Context(), &Window);
-    return question.Execute();
-}
-
 void TfrmSvodReport::CreateReport(const QString &DateBegin, const QString &DateEnd,
                                   TSharedStringList Departments, TSharedStringList ByPhones,
                                   TSharedStringList ByServTypes, bool AddNDS, int BaseCallsCount) {
@@ -263,7 +258,7 @@ void TfrmSvodReport::CreateReport(const QString &DateBegin, const QString &DateE
     try {
         FillReportList();
         FReport.Clear();
-        phones = CreateAllReports(FReport.AddNDS());
+        phones = CreateAllReports();
         FTables->FocusActive();
     } catch (const std::exception &e) {
         cleanup();
@@ -279,7 +274,7 @@ void TfrmSvodReport::CreateReport(const QString &DateBegin, const QString &DateE
         FHeader->SetPhoneText(FTables->IsDataRow(active, row) ? FTables->CellAt(active, 1, row)
                                                               : QString());
     }
-    if (Classes::Common::TSettings::Current().ClientNumber == 213)
+    if (FReport.Settings().ClientNumber == 213)
         TSvodCostCorrection::ApplyClientCostCorrection(FReport, *FTables, *this);
     // After each build: the day chart, then the tab's commands and labels.
     FCharts->CreateChartByDays();
@@ -299,7 +294,7 @@ void TfrmSvodReport::TimerViewChangesInReestrTimer() {
                        "актуальным!\r\n"));
 }
 
-QStringList TfrmSvodReport::CreateAllReports(bool AddNDS) {
+QStringList TfrmSvodReport::CreateAllReports() {
     using namespace Classes::CalcPhoneSvod;
     QStringList phones;
     bool prepared = false; // the grids are laid out for this report's phones
@@ -313,17 +308,16 @@ QStringList TfrmSvodReport::CreateAllReports(bool AddNDS) {
         FProgressForm = progress.get();
 
         TSvodBuildParams params = FReport.BuildParams();
-        params.NDS_FACTOR = AddNDS ? Rtl::Currency::FromRaw(11800) : Rtl::Currency(1);
         params.Progress = progress.get();
-        // One program-wide choice for this build.
+        // One choice for this build.
         bool asked = false;
-        Korimo::UseOperatorTotals = FReport.DecideOperatorTotals(
-            FHooks.AskOperatorTotals ? std::function<bool()>([this, &asked] {
+        std::function<bool()> ask;
+        if (FHooks.AskOperatorTotals)
+            ask = [this, &asked] {
                 asked = true;
-                return FHooks.AskOperatorTotals(*this);
-            })
-                                     : std::function<bool()>());
-        params.UseTotalPlataFromDetail = Korimo::UseOperatorTotals;
+                return FHooks.AskOperatorTotals(FContext, *this);
+            };
+        params.UseTotalPlataFromDetail = FReport.ChooseOperatorTotals(ask);
         if (asked) {
             // The answered question leaves the screen before the build holds the events: what
             // it covered is drawn again now.
@@ -357,7 +351,7 @@ QStringList TfrmSvodReport::CreateAllReports(bool AddNDS) {
                     shown.start();
                 }
                 if (FHooks.OnPhoneBuilt)
-                    FHooks.OnPhoneBuilt(*this, done - 1);
+                    FHooks.OnPhoneBuilt(FReport, done - 1);
             });
 
         progress->Progress(100, 100, QStringLiteral("Подготовка фильтров"),

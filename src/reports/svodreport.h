@@ -37,7 +37,6 @@ class TWarningMessage;
 
 namespace Korimo::Forms::SvodReport {
 
-class TfrmSvodReport;
 class TSvodNavigation;
 class TSvodCustomReports;
 class TSvodColumnFilters;
@@ -49,19 +48,19 @@ class TSvodReportList;
 
 // What a window asks, opens and reports besides its pages: each empty one takes its default.
 struct TSvodReportHooks {
-    // The operator-totals question of a build whose setting says to ask: true uses the
-    // operator's totals. Empty: the calculated totals, without asking. The window table's
-    // factory gives the question dialog.
-    std::function<bool(TfrmSvodReport &)> AskOperatorTotals;
-    // Called after each phone of a build; the index counts from 0.
-    std::function<void(TfrmSvodReport &, int Done)> OnPhoneBuilt;
+    // The operator-totals question of a build whose setting says to ask, over Parent with the
+    // window's context: true uses the operator's totals. Empty: the calculated totals, without
+    // asking. The window table's factory gives the question dialog.
+    std::function<bool(const TWindowContext &Context, QWidget &Parent)> AskOperatorTotals;
+    // Called after each phone of a build with the report; the index counts from 0.
+    std::function<void(TSvodReport &Report, int Done)> OnPhoneBuilt;
     // The call-detail openings and the menus of the navigation.
     TSvodNavigation::THooks Navigation;
     // The batch export and the employee card of the checked-phone commands.
     TSvodCheckedPhones::THooks Checked;
 };
 
-class TfrmSvodReport : public QWidget, public ISvodReport, public TSvodPageHost {
+class TfrmSvodReport : public QWidget, public ISvodReport, private TSvodPageHost {
     Q_OBJECT
 public:
     // MySelf: the opener's field that holds this window, cleared on destruction (may be null).
@@ -77,7 +76,7 @@ public:
     void FreeWhenIdle() override;
 
     // Builds all reports over the phones the report chooses, which it returns.
-    QStringList CreateAllReports(bool AddNDS);
+    QStringList CreateAllReports();
     void FillReportList();
     void lbReportListClick();
 
@@ -95,22 +94,9 @@ public:
     // The list of the sheets at the left ("lbReportList").
     TSvodReportList *ReportList() const { return FReportList; }
     Progress::TProgressForm *ProgressForm() const { return FProgressForm; }
-
-    // TSvodPageHost
-    const TWindowContext &Context() const override { return FContext; }
-    QWidget &DialogParent() override { return *this; }
-    const QWidget &TablePage() const override { return *FtsTable; }
-    void ShowTablePage() override;
-    void ShowSheet(QWidget &Sheet) override;
-    const QWidget *CurrentPage() const override;
-    void BeginWork() override;
-    void EndWork() override;
-    bool WorkStopped() const override { return FWorkStopped; }
-    bool *WorkStopFlag() override { return &FWorkStopped; }
-    bool Working() const { return FWorkDepth > 0; }
-
-    // The question dialog "Использовать данные из детализации или расчетные?".
-    static bool OperatorTotalsQuestion(TfrmSvodReport &Window);
+    // What the window gives its pages and commands.
+    TSvodPageHost &PageHost() { return *this; }
+    const TSvodPageHost &PageHost() const { return *this; }
 
     // The watch for changes of the registry after a build.
     QTimer *TimerViewChangesInReestr() const { return FTimerViewChangesInReestr; }
@@ -134,6 +120,18 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // TSvodPageHost: the window's context, its pages and its work.
+    const TWindowContext &Context() const override { return FContext; }
+    QWidget &DialogParent() override { return *this; }
+    const QWidget &TablePage() const override { return *FtsTable; }
+    const QWidget *CurrentPage() const override;
+    void ShowTablePage() override;
+    void ShowSheet(QWidget &Sheet) override;
+    bool WorkStopped() const override { return FWorkStopped; }
+    bool *WorkStopFlag() override { return &FWorkStopped; }
+    void BeginWork() override;
+    void EndWork() override;
+
     void FormCreate();
     void SaveSettings();
     QWidget *HostWindow();

@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "platform/db/query.h"
+#include "reports/vat.h"
 #include "storage/datbaseconnections.h"
 #include "storage/svodphonelists.h"
 #include "storage/tbase.h"
@@ -68,7 +69,7 @@ const TPhoneSvod *TSvodReport::Total() const {
 }
 
 Rtl::Currency TSvodReport::NdsFactor() const {
-    return FAddNDS ? Rtl::Currency::FromRaw(11800) : Rtl::Currency(1);
+    return FAddNDS ? Korimo::Reports::VatFactor() : Rtl::Currency(1);
 }
 
 QString TSvodReport::NdsCaption() const {
@@ -130,6 +131,11 @@ bool TSvodReport::DecideOperatorTotals(const std::function<bool()> &Ask) const {
         break;
     }
     return Ask ? Ask() : false;
+}
+
+bool TSvodReport::ChooseOperatorTotals(const std::function<bool()> &Ask) {
+    FOperatorTotals = DecideOperatorTotals(Ask);
+    return FOperatorTotals;
 }
 
 TSvodBuildParams TSvodReport::BuildParams() const {

@@ -57,6 +57,10 @@ public:
     // Whether the build uses the operator's totals: never without such charges in the detail;
     // else the setting, and Ask (may be empty: the calculated totals) where it says to ask.
     bool DecideOperatorTotals(const std::function<bool()> &Ask) const;
+    // Decides as DecideOperatorTotals for a build and keeps the choice.
+    bool ChooseOperatorTotals(const std::function<bool()> &Ask);
+    // Whether the last build chose the operator's totals.
+    bool OperatorTotals() const { return FOperatorTotals; }
     // The build's parameters for the period, service types and VAT choice.
     Classes::CalcPhoneSvod::TSvodBuildParams BuildParams() const;
 
@@ -135,6 +139,7 @@ private:
     QString FDateBegin, FDateEnd;
     TSvodStringList FDepartments, FByPhones, FByServTypes;
     bool FAddNDS = false;
+    bool FOperatorTotals = false;
     int FBaseCallsCount = 0;
     Classes::CalcPhoneSvod::TPhoneSvodCollection FPhoneSvods;
     Classes::CalcPhoneSvod::TPhoneSvodCollection FDepSvods;

@@ -6,8 +6,8 @@
 #include "forms/gridcells.h"
 #include "platform/grid/advstringgrid.h"
 #include "reports/svoddrawmodes.h"
-#include "reports/svodexport.h"
 #include "reports/svodgrids.h"
+#include "reports/svodgridsheet.h"
 #include "reports/svodpresentation.h"
 #include "reports/svodreportmodel.h"
 #include "reports/svodtotals.h"
@@ -275,7 +275,7 @@ void TSvodTablePages::EditSheet(TSvodGridKind Kind, const std::function<void(TGr
 void TSvodTablePages::ExportSheet(TSvodGridKind Kind, Platform::TWorkbook &Book,
                                   const QString &SheetName, Classes::Common::IProgress *Progress,
                                   int OperCol) const {
-    TSvodExport::ExportGridToSheet(*Grid(Kind), Book, SheetName, Progress, OperCol);
+    ExportGridToSheet(*Grid(Kind), Book, SheetName, Progress, OperCol);
 }
 
 void TSvodTablePages::RefillDepartments() {
@@ -295,7 +295,7 @@ void TSvodTablePages::BindPresentation(const TSvodDrawModes &Modes) {
             kind != TSvodGridKind::OperAndReg && kind != TSvodGridKind::ServicesSummar &&
             kind != TSvodGridKind::ServicesPhones && kind != TSvodGridKind::ServicesPhones2 &&
             kind != TSvodGridKind::ByMonth && kind != TSvodGridKind::Custom)
-            g->OnGetCellColor = [g, kind](int col, int row, QColor &bg, QColor &font, bool &bold) {
+            g->SetOnGetCellColor([g, kind](int col, int row, QColor &bg, QColor &font, bool &bold) {
                 TSvodCellColors c{bg, font, bold};
                 const bool fixed = row < g->FixedRows();
                 TSvodPresentation::CellColors(kind, col, row, fixed, g->FixedRows() - 1,
@@ -303,17 +303,17 @@ void TSvodTablePages::BindPresentation(const TSvodDrawModes &Modes) {
                 bg = c.Background;
                 font = c.Font;
                 bold = c.Bold;
-            };
+            });
         if (kind != TSvodGridKind::Custom)
-            g->OnGetAlignment = [g, kind](int col, int row, Qt::Alignment &align) {
+            g->SetOnGetAlignment([g, kind](int col, int row, Qt::Alignment &align) {
                 align = TSvodPresentation::Alignment(kind, col, row < g->FixedRows(), align);
-            };
+            });
         if (kind != TSvodGridKind::OperAndReg && kind != TSvodGridKind::ServicesSummar &&
             kind != TSvodGridKind::Limits && kind != TSvodGridKind::Custom)
-            g->OnDrawCell = [g, modes](QPainter &p, int col, int row, const QRect &rect,
-                                       const Platform::TGridDrawState &state) {
+            g->SetOnDrawCell([g, modes](QPainter &p, int col, int row, const QRect &rect,
+                                        const Platform::TGridDrawState &state) {
                 GridCells::DrawCellWithGraph(*g, p, col, row, rect, state, modes->Method());
-            };
+            });
         // Fitted once the resize has ended.
         auto pending = std::make_shared<bool>(false);
         connect(g->horizontalHeader(), &QHeaderView::sectionResized, g, [g, pending] {
@@ -328,11 +328,11 @@ void TSvodTablePages::BindPresentation(const TSvodDrawModes &Modes) {
     }
     // The operator and region keys are HTML; the grid shows their text.
     TGrid *operAndReg = Grid(TSvodGridKind::OperAndReg);
-    operAndReg->OnGetDisplText = [operAndReg](int col, int row, const QString &text) {
+    operAndReg->SetOnGetDisplText([operAndReg](int col, int row, const QString &text) {
         if (col == 1 && operAndReg->IsDataRow(row))
             return Classes::Common::CommonMethods::RemoveTags(text);
         return text;
-    };
+    });
     connect(operAndReg, &TGrid::CheckBoxClick, operAndReg,
             [operAndReg](int col, int row, bool state) {
                 TSvodPresentation::TotalsCheckBoxClick(*operAndReg, col, row, state, true);

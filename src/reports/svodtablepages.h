@@ -4,6 +4,8 @@
 // one tab control, and the writing of a build into the grids. The page owns these widgets;
 // other classes work on a sheet through the operations below.
 
+#include "reports/svodgridkind.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -31,23 +33,6 @@ namespace Korimo::Forms::SvodReport {
 
 class TSvodReport;
 class TSvodDrawModes;
-
-// The sheets in tab order.
-enum class TSvodGridKind {
-    Prostoy,
-    Polniy,
-    Rouming,
-    ShortNumbers,
-    OperAndReg,
-    ServicesSummar,
-    ServicesPhones,
-    ServicesPhones2,
-    ByMonth,
-    WeekHour,
-    Limits,
-    Department,
-    Custom
-};
 
 class TSvodTablePages : public QWidget {
     Q_OBJECT
@@ -117,7 +102,7 @@ public:
     // Edit changes the grid of sheet Kind in place: its cells, column filters and cell
     // buttons. The grid does not outlive the call.
     void EditSheet(TSvodGridKind Kind, const std::function<void(TGrid &Grid)> &Edit);
-    // Writes sheet Kind into Book as the workbook sheet SheetName (TSvodExport::ExportGridToSheet).
+    // Writes sheet Kind into Book as the workbook sheet SheetName (ExportGridToSheet).
     void ExportSheet(TSvodGridKind Kind, Platform::TWorkbook &Book, const QString &SheetName,
                      Classes::Common::IProgress *Progress, int OperCol) const;
     // The department sheet (and the report's department summaries) again from the phone

@@ -1,6 +1,7 @@
 #include "reports/usetotalplataquestion.h"
 
 #include "core/settings.h"
+#include "forms/formmethods.h"
 #include "forms/setup.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/ini/memini.h"
@@ -45,6 +46,13 @@ TfrmUseTotalPlataQuestion::TfrmUseTotalPlataQuestion(const TWindowContext &Conte
     auto *save = new QHBoxLayout();
     cbSaveChoose = new QCheckBox(QStringLiteral("Запомнить выбор и не спрашивать в будущем"), this);
     lblSettingsHint = new QLabel(QStringLiteral("(можно изменить в настройках)"), this);
+    Classes::Common::FormMethods::SetObjectNames({
+        {lblText, "lblText"},
+        {bnOperCost, "bnOperCost"},
+        {bnCalcCost, "bnCalcCost"},
+        {cbSaveChoose, "cbSaveChoose"},
+        {lblSettingsHint, "lblSettingsHint"},
+    });
     save->addWidget(cbSaveChoose);
     save->addWidget(lblSettingsHint);
     save->addStretch(1);
@@ -63,6 +71,11 @@ void TfrmUseTotalPlataQuestion::bnOperCostClick() {
 void TfrmUseTotalPlataQuestion::bnCalcCostClick() {
     FAnswer = false;
     accept();
+}
+
+bool TfrmUseTotalPlataQuestion::Ask(const TWindowContext &Context, QWidget &Parent) {
+    TfrmUseTotalPlataQuestion question(Context, &Parent);
+    return question.Execute();
 }
 
 bool TfrmUseTotalPlataQuestion::Execute() {

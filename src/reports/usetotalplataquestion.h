@@ -25,17 +25,19 @@ public:
 
     // Shows the dialog modally; true: the operator's totals.
     bool Execute();
+    // The question "Использовать данные из детализации или расчетные?" over Parent.
+    static bool Ask(const TWindowContext &Context, QWidget &Parent);
 
     void bnOperCostClick();
     void bnCalcCostClick();
 
+private:
     QLabel *lblText;
     QPushButton *bnOperCost;
     QPushButton *bnCalcCost;
     QCheckBox *cbSaveChoose;
     QLabel *lblSettingsHint;
 
-private:
     void SaveChoice();
 
     TWindowContext FContext;

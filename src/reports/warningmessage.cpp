@@ -1,5 +1,6 @@
 #include "reports/warningmessage.h"
 
+#include "forms/formmethods.h"
 #include "shell/mainform.h"
 #include "storage/storagevalues.h"
 
@@ -40,6 +41,9 @@ TWarningMessage::TWarningMessage(QWidget *AOwner, TWarningMessage **MySelf)
     top->addWidget(FClose);
     main->addLayout(top);
     lblMessage = new QLabel(this);
+    Classes::Common::FormMethods::SetObjectNames({
+        {lblMessage, "lblMessage"},
+    });
     lblMessage->setAlignment(Qt::AlignCenter);
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(13);

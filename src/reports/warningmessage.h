@@ -27,9 +27,10 @@ public:
     void ShowMessage(const QString &msgCaption, const QString &msgText);
 
     QString Caption() const;
-    QLabel *lblMessage;
 
 private:
+    QLabel *lblMessage;
+
     TWarningMessage **FMySelf;
     QWidget *FOwnerForm;
     QLabel *FCaption;

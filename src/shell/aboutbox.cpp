@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/txexception.h"
 #include "core/version.h"
+#include "forms/formmethods.h"
 #include "platform/os/shellopen.h"
 #include "shell/webaddresses.h"
 
@@ -81,6 +82,16 @@ TAboutBox::TAboutBox(QWidget *Owner, const TWindowContext &Context)
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
     OKButton = new QPushButton(QStringLiteral("Закрыть"), this);
+    Classes::Common::FormMethods::SetObjectNames({
+        {lblProductName, "lblProductName"},
+        {lblVersion, "lblVersion"},
+        {lblVersionDate, "lblVersionDate"},
+        {edProgramPath, "edProgramPath"},
+        {edWorkDir, "edWorkDir"},
+        {lblHomePage, "lblHomePage"},
+        {lblEMail, "lblEMail"},
+        {OKButton, "OKButton"},
+    });
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QWidget::hide);
     bottom->addWidget(OKButton);

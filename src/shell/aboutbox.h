@@ -17,6 +17,14 @@ class TAboutBox : public QWidget {
 public:
     TAboutBox(QWidget *Owner, const TWindowContext &Context);
 
+    // A link's click: opens it, an address with "@" as "mailto:".
+    void lblHomePageClick(QLabel *Link);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
     QLabel *lblProductName;
     QLabel *lblVersion;
     QLabel *lblVersionDate;
@@ -26,14 +34,6 @@ public:
     QLabel *lblEMail;
     QPushButton *OKButton;
 
-    // A link's click: opens it, an address with "@" as "mailto:".
-    void lblHomePageClick(QLabel *Link);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
-private:
     void FormCreate();
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/txexception.h"
 #include "core/version.h"
+#include "forms/formmethods.h"
 #include "platform/mail/httpget.h"
 #include "platform/os/shellopen.h"
 #include "platform/rtl/outsidetext.h"
@@ -67,6 +68,15 @@ TfrmCheckUpdate::TfrmCheckUpdate(QWidget *Owner, const TWindowContext &Context)
     root->addSpacing(10);
 
     StartStopTimer = new QTimer(this);
+    Classes::Common::FormMethods::SetObjectNames({
+        {lblCurrentVersion, "lblCurrentVersion"},
+        {lblChecking, "lblChecking"},
+        {ProgressBar, "ProgressBar"},
+        {lblNotFound, "lblNotFound"},
+        {lblFound, "lblFound"},
+        {lblError, "lblError"},
+        {StartStopTimer, "StartStopTimer"},
+    });
     StartStopTimer->setSingleShot(false);
     connect(StartStopTimer, &QTimer::timeout, this, &TfrmCheckUpdate::TimerTick);
     FHttp = new Platform::THttpGet(this);

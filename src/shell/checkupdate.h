@@ -42,15 +42,23 @@ public:
     // Characters of the server's version text that the result shows.
     static constexpr qsizetype ShownVersionLimit = 40;
 
-    // Delays of the timer, ms: the first tick and the time-out after the request.
-    int StartDelayMs = 1000;
-    int TimeoutMs = 180000;
-
     bool FormClosed() const { return FFormClosed; }
     bool Canceled() const { return FCanceled; }
     // Whether the request has gone out.
     bool Requested() const { return FRequested; }
+    // Delays of the timer, ms: the first tick and the time-out after the request.
+    void SetDelays(int startDelayMs, int timeoutMs) {
+        StartDelayMs = startDelayMs;
+        TimeoutMs = timeoutMs;
+    }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    int StartDelayMs = 1000;
+    int TimeoutMs = 180000;
     QLabel *lblCurrentVersion;
     QLabel *lblChecking;
     QProgressBar *ProgressBar;
@@ -59,11 +67,6 @@ public:
     QLabel *lblError;
     QTimer *StartStopTimer;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
-private:
     void TimerTick();
     void NavigateNoCache(const QString &Url);
     void DocumentComplete(int Status, const QByteArray &Body, const QString &Error);

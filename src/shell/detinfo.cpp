@@ -128,6 +128,17 @@ TfrmOpenDetailDialog::TfrmOpenDetailDialog(QWidget *owner, const TWindowContext 
     bnRename = new QPushButton(QStringLiteral("Переименовать"), this);
     bnDelete = new QPushButton(QStringLiteral("Удалить"), this);
     bnCancel = new QPushButton(QStringLiteral("Закрыть"), this);
+    FormMethods::SetObjectNames({
+        {ASG, "ASG"},
+        {edFilter, "edFilter"},
+        {bnFilterClearLeft, "bnFilterClearLeft"},
+        {bnFilterClearRight, "bnFilterClearRight"},
+        {bnSelect, "bnSelect"},
+        {bnCreate, "bnCreate"},
+        {bnRename, "bnRename"},
+        {bnDelete, "bnDelete"},
+        {bnCancel, "bnCancel"},
+    });
     for (QPushButton *b : {bnSelect, bnCreate, bnRename, bnDelete, bnCancel})
         b->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;

@@ -79,6 +79,7 @@ public:
     void edFilterChange();
     void UpdateButtons();
 
+private:
     Platform::TAdvStringGrid *ASG;
     QLineEdit *edFilter;
     QToolButton *bnFilterClearLeft;

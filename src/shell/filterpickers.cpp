@@ -50,6 +50,11 @@ TfrmGridPicker::TfrmGridPicker(QWidget *owner, const QString &caption, const QSt
     ASG->SetSortStyle(0, Platform::ssNumeric);
     bnSelect = new QPushButton(QStringLiteral("Выбрать"), this);
     bnCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    FormMethods::SetObjectNames({
+        {ASG, "ASG"},
+        {bnSelect, "bnSelect"},
+        {bnCancel, "bnCancel"},
+    });
     bnSelect->setAutoDefault(false);
     bnCancel->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
@@ -186,6 +191,11 @@ TfrmDepList::TfrmDepList(QWidget *owner, const TWindowContext &context)
         buttons->insertWidget(0, bnAdd);
     }
     PopupMenu = new QMenu(this);
+    FormMethods::SetObjectNames({
+        {bnAdd, "bnAdd"},
+        {bnEdit, "bnEdit"},
+        {PopupMenu, "PopupMenu"},
+    });
     PopupMenu->addAction(QStringLiteral("Изменить название"), this, [this] { bnEdit->click(); });
     PopupMenu->addAction(QStringLiteral("Добавить"), this, [this] { bnAdd->click(); });
     PopupMenu->addSeparator();
@@ -228,7 +238,7 @@ bool TfrmDepList::QueryName(QString &Value, bool ShowAddEdit) {
     bnAdd->setVisible(ShowAddEdit);
     bnEdit->setVisible(ShowAddEdit);
     Prepare(false);
-    DepNamesChanged = false;
+    FDepNamesChanged = false;
     for (int r = 1; r < ASG->RowCount(); ++r)
         if (ASG->Cells(1, r).compare(Value, Qt::CaseInsensitive) == 0) {
             ASG->SetCurrentCell(1, r);
@@ -288,7 +298,7 @@ void TfrmDepList::bnEditClick() {
         QStringLiteral("update reestr_Phones set Department=? where Department=?"),
         {name, oldName});
     ASG->SetCells(1, row, name);
-    DepNamesChanged = true;
+    FDepNamesChanged = true;
 }
 
 } // namespace DepartmentsList

@@ -36,10 +36,6 @@ public:
     // Ticks the row with that column 1 text; false when none has it.
     bool CheckName(const QString &name, bool state = true);
 
-    Platform::TAdvStringGrid *ASG;
-    QPushButton *bnSelect;
-    QPushButton *bnCancel;
-
 protected:
     TfrmGridPicker(QWidget *owner, const QString &caption, const QString &section,
                    const QStringList &headers, const TWindowContext &context);
@@ -59,6 +55,9 @@ protected:
     // Fill found nothing to offer and has said so in its own box: the picker is not shown.
     bool FRefused = false;
     TWindowContext FContext;
+    Platform::TAdvStringGrid *ASG;
+    QPushButton *bnSelect;
+    QPushButton *bnCancel;
 };
 
 namespace DepartmentsList {
@@ -70,20 +69,22 @@ public:
 
     // Single choice; with ShowAddEdit a name can be added and a department renamed.
     bool QueryName(QString &Value, bool ShowAddEdit);
-    bool DepNamesChanged = false;
 
     void bnSelectClick() override;
     void bnAddClick();
     void bnEditClick();
-
-    QPushButton *bnAdd;
-    QPushButton *bnEdit;
-    QMenu *PopupMenu;
+    // Whether a department was added or renamed during the last QueryName.
+    bool DepNamesChanged() const { return FDepNamesChanged; }
 
 protected:
     void Fill() override;
 
 private:
+    bool FDepNamesChanged = false;
+    QPushButton *bnAdd;
+    QPushButton *bnEdit;
+    QMenu *PopupMenu;
+
     QString FValue;
 };
 

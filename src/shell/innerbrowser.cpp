@@ -37,6 +37,11 @@ TfrmInnerBrowser::TfrmInnerBrowser(QWidget *AOwner, const QString &IniSection)
     WebBrowser1 = new Platform::TWebBrowser(this);
     layout->addWidget(WebBrowser1, 1);
     StatusBar1 = new QStatusBar(this);
+    Classes::Common::FormMethods::SetObjectNames({
+        {edAddress, "edAddress"},
+        {WebBrowser1, "WebBrowser1"},
+        {StatusBar1, "StatusBar1"},
+    });
     StatusBar1->setSizeGripEnabled(false);
     layout->addWidget(StatusBar1);
     connect(WebBrowser1, &Platform::TWebBrowser::StatusTextChange, StatusBar1,

@@ -31,6 +31,7 @@ public:
     // Address with every "txc=" (any case) written as "q=".
     static QString ShownAddress(const QString &Address);
 
+private:
     QLineEdit *edAddress;
     Platform::TWebBrowser *WebBrowser1;
     QStatusBar *StatusBar1;

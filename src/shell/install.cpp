@@ -2,6 +2,7 @@
 
 #include "core/txexception.h"
 #include "core/version.h"
+#include "forms/formmethods.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/os/programregistry.h"
 #include "platform/os/shellopen.h"
@@ -163,6 +164,16 @@ TfrmInstall::TfrmInstall(QWidget *parent, TProgram program)
     buttons->addStretch();
     bnInstall = new QPushButton(QStringLiteral("Установить"), this);
     bnCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    Classes::Common::FormMethods::SetObjectNames({
+        {lblVersion, "lblVersion"},
+        {lblVersDate, "lblVersDate"},
+        {edPath, "edPath"},
+        {bnChooseDir, "bnChooseDir"},
+        {cbDesctop, "cbDesctop"},
+        {cbStart, "cbStart"},
+        {bnInstall, "bnInstall"},
+        {bnCancel, "bnCancel"},
+    });
     buttons->addWidget(bnInstall);
     buttons->addWidget(bnCancel);
     l->addLayout(buttons);

@@ -42,6 +42,10 @@ public:
                                const QString &arguments, const QString &description,
                                const QString &workDir);
 
+    void bnInstallClick();
+    void bnChooseDirClick();
+
+private:
     QLabel *lblVersion = nullptr;
     QLabel *lblVersDate = nullptr;
     QLineEdit *edPath = nullptr;
@@ -51,10 +55,6 @@ public:
     QPushButton *bnInstall = nullptr;
     QPushButton *bnCancel = nullptr;
 
-    void bnInstallClick();
-    void bnChooseDirClick();
-
-private:
     void FormCreate();
 
     TProgram FProgram;

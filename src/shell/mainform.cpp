@@ -289,7 +289,7 @@ void TfrmMain::FormCreate() {
         Platform::Dialogs::SetApplicationTitle(windowTitle());
 
         FBase = std::make_unique<TBase>(frmDM);
-        BaseCaption = windowTitle();
+        FBaseCaption = windowTitle();
 
         FIniFile = std::make_unique<Platform::TMemIniFile>(SettingsFileName());
         Korimo::IniFile = FIniFile.get();
@@ -429,7 +429,7 @@ QWidget *TfrmMain::ShowCustomSprav(int number) {
         ShowWindow(Directories::CustomPhonesWindowId()));
     if (!editor)
         return nullptr;
-    editor->OnSpravRenamed = [this] { UpdateCustomSpravMenu(); };
+    editor->SetOnSpravRenamed([this] { UpdateCustomSpravMenu(); });
     editor->FillTable(digit);
     editor->ShowSpravPanel(CommonMethods::PhoneSpravName(digit),
                            CommonMethods::PhoneSpravColor(digit));

@@ -65,7 +65,7 @@ public:
     ~TfrmMain() override;
 
     // The caption after start-up; the load window appends the current detail to it.
-    QString BaseCaption;
+    QString BaseCaption() const { return FBaseCaption; }
     // When the registry was last changed by an insert or update (the data module sets it).
     static QDateTime LastReestrBaseChanged();
 
@@ -134,6 +134,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QString FBaseCaption;
     void CreateControls();
     void CreateMenus();
     void FormCreate();

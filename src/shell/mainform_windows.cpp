@@ -125,7 +125,7 @@ void TfrmMain::InstallLoadDetailsHost(bool install) {
         return;
     }
     host.SetDetailsCaption = [this](const QString &DetailsCaption) {
-        setWindowTitle(BaseCaption + QStringLiteral(" - ") + DetailsCaption);
+        setWindowTitle(FBaseCaption + QStringLiteral(" - ") + DetailsCaption);
     };
     host.ShowAdminTools = [this] { FAdminMenu->menuAction()->setVisible(true); };
     host.AddChildWindow = [this](QWidget *Window, int ImageIndex) {

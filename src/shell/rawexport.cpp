@@ -1,6 +1,7 @@
 #include "shell/rawexport.h"
 
 #include "core/txexception.h"
+#include "forms/formmethods.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/rtl/exception.h"
 #include "shell/openprompt.h"
@@ -54,6 +55,13 @@ TfrmExportDetailToTextFile::TfrmExportDetailToTextFile(const TWindowContext &Con
     bnExport = new QPushButton(QStringLiteral("Экспорт в текстовый файл"), this);
     l->addWidget(bnExport);
     ProgressBar1 = new QProgressBar(this);
+    Classes::Common::FormMethods::SetObjectNames({
+        {edSotrud, "edSotrud"},
+        {edAbon, "edAbon"},
+        {cbSecurity, "cbSecurity"},
+        {bnExport, "bnExport"},
+        {ProgressBar1, "ProgressBar1"},
+    });
     l->addWidget(ProgressBar1);
     l->setSizeConstraint(QLayout::SetFixedSize);
     connect(bnExport, &QPushButton::clicked, this, [this] {

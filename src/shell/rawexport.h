@@ -25,15 +25,15 @@ public:
     // A file name with its extension replaced by ".txt" (added when it has none).
     static QString TxtName(const QString &fileName);
 
+    void bnExportClick();
+
+private:
     QLineEdit *edSotrud = nullptr;
     QLineEdit *edAbon = nullptr;
     QCheckBox *cbSecurity = nullptr;
     QPushButton *bnExport = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
 
-    void bnExportClick();
-
-private:
     TWindowContext FContext;
 };
 

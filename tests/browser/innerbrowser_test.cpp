@@ -7,6 +7,7 @@
 #include "platform/browser/webbrowser.h"
 #include "platform/ini/memini.h"
 #include "shell/innerbrowser.h"
+#include "testkit/children.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -37,15 +38,18 @@ protected:
     // The window after its empty document has loaded.
     void Open() {
         W = new TfrmInnerBrowser(nullptr, kSection);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return W && !W->WebBrowser1->Busy(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return W && !TestKit::Child<Platform::TWebBrowser>(W, "WebBrowser1")->Busy(); },
+            30000));
     }
     // Loads a page of the server and waits until it has come.
     void Load(const QString &target) {
         W->Navigate(Server.Url(target), kCaption);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return !W->WebBrowser1->Busy() &&
-                       W->WebBrowser1->Title() == BrowserKit::TPageServer::Title();
+                return !TestKit::Child<Platform::TWebBrowser>(W, "WebBrowser1")->Busy() &&
+                       TestKit::Child<Platform::TWebBrowser>(W, "WebBrowser1")->Title() ==
+                           BrowserKit::TPageServer::Title();
             },
             30000));
     }
@@ -81,17 +85,22 @@ TEST_F(InnerBrowser, PageArrivesUnchangedAndItsTitleAndStatusReachTheWindow) {
     Open();
     ASSERT_NO_FATAL_FAILURE(Load(QStringLiteral("/?TXC=9161234567")));
     EXPECT_EQ(W->windowTitle(), kCaption);
-    EXPECT_TRUE(W->edAddress->isReadOnly());
-    EXPECT_EQ(W->edAddress->text(), Server.Url(QStringLiteral("/?q=9161234567")));
+    EXPECT_TRUE(TestKit::Child<QLineEdit>(W, "edAddress")->isReadOnly());
+    EXPECT_EQ(TestKit::Child<QLineEdit>(W, "edAddress")->text(),
+              Server.Url(QStringLiteral("/?q=9161234567")));
     EXPECT_TRUE(Server.Requests.contains(QStringLiteral("/?TXC=9161234567")))
         << Server.Requests.join(' ').toStdString();
-    EXPECT_EQ(W->WebBrowser1->Progress(), 100);
+    EXPECT_EQ(TestKit::Child<Platform::TWebBrowser>(W, "WebBrowser1")->Progress(), 100);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return W->StatusBar1->currentMessage() == QStringLiteral("Готово"); }, 10000))
-        << W->StatusBar1->currentMessage().toStdString();
+        [&] {
+            return TestKit::Child<QStatusBar>(W, "StatusBar1")->currentMessage() ==
+                   QStringLiteral("Готово");
+        },
+        10000))
+        << TestKit::Child<QStatusBar>(W, "StatusBar1")->currentMessage().toStdString();
 
     // The link under the mouse shows in the status bar.
-    QWidget *view = W->WebBrowser1->focusProxy();
+    QWidget *view = TestKit::Child<Platform::TWebBrowser>(W, "WebBrowser1")->focusProxy();
     ASSERT_NE(view, nullptr);
     QWidget *surface = view->focusProxy();
     ASSERT_NE(surface, nullptr);
@@ -99,10 +108,10 @@ TEST_F(InnerBrowser, PageArrivesUnchangedAndItsTitleAndStatusReachTheWindow) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             QTest::mouseMove(surface, QPoint(20, 20));
-            return W->StatusBar1->currentMessage() == link;
+            return TestKit::Child<QStatusBar>(W, "StatusBar1")->currentMessage() == link;
         },
         20000))
-        << W->StatusBar1->currentMessage().toStdString();
+        << TestKit::Child<QStatusBar>(W, "StatusBar1")->currentMessage().toStdString();
 }
 
 TEST_F(InnerBrowser, PlaceIsReadOnCreationAndWrittenOnDestruction) {
@@ -127,11 +136,11 @@ TEST_F(InnerBrowser, ClosingMidLoadStopsTheLoadAndFreesTheWindow) {
     Open();
     W->Navigate(Server.Url(QStringLiteral("/hold?txc=1")), kCaption);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Server.HeldOpen() == 1; }, 30000));
-    ASSERT_TRUE(W->WebBrowser1->Busy());
+    ASSERT_TRUE(TestKit::Child<Platform::TWebBrowser>(W, "WebBrowser1")->Busy());
     W->close();
     // Stopped while the window still exists, before it goes.
     ASSERT_TRUE(W);
-    EXPECT_FALSE(W->WebBrowser1->Busy());
+    EXPECT_FALSE(TestKit::Child<Platform::TWebBrowser>(W, "WebBrowser1")->Busy());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !W; }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Server.HeldDropped == 1; }, 10000));
 }

@@ -2,6 +2,7 @@
 #include "forms/editbox.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/widgetdialogs/widgetdialogs.h"
+#include "testkit/children.h"
 #include "testkit/formanswerer.h"
 
 #include <QApplication>
@@ -34,7 +35,7 @@ struct ScriptedExec {
 };
 
 QPlainTextEdit *Memo(QDialog &d) {
-    return static_cast<TfrmEditBox &>(d).memValue;
+    return TestKit::Child<QPlainTextEdit>(d, "memValue");
 }
 
 void Type(QDialog &d, const QString &text) {
@@ -48,14 +49,15 @@ TEST(EditBox, LengthLimitBlocksTypingButNotBackspace) {
     QString counter;
     ScriptedExec exec([&](QDialog &d) {
         auto &box = static_cast<TfrmEditBox &>(d);
-        box.memValue->moveCursor(QTextCursor::End);
-        counter = box.lblMaxLength->text();
+        TestKit::Child<QPlainTextEdit>(box, "memValue")->moveCursor(QTextCursor::End);
+        counter = TestKit::Child<QLabel>(box, "lblMaxLength")->text();
         Type(d, QStringLiteral("xy"));
         EXPECT_EQ(box.Text(), QStringLiteral("abcde"));
-        QTest::keyClick(box.memValue, Qt::Key_Backspace);
-        EXPECT_EQ(box.lblMaxLength->text(), QStringLiteral("4/5"));
+        QTest::keyClick(TestKit::Child<QPlainTextEdit>(box, "memValue"), Qt::Key_Backspace);
+        EXPECT_EQ(TestKit::Child<QLabel>(box, "lblMaxLength")->text(), QStringLiteral("4/5"));
         Type(d, QStringLiteral("z"));
-        QTest::keyClick(box.memValue, Qt::Key_Return); // one line: OK
+        QTest::keyClick(TestKit::Child<QPlainTextEdit>(box, "memValue"),
+                        Qt::Key_Return); // one line: OK
     });
     EXPECT_TRUE(
         TfrmEditBox::InputQueryStr(QStringLiteral("Имя"), QStringLiteral("Введите"), value, 5));
@@ -78,11 +80,12 @@ TEST(EditBox, TwoLinesKeepEnterAsLineBreakAndDropCtrlEnter) {
     ScriptedExec exec([&](QDialog &d) {
         auto &box = static_cast<TfrmEditBox &>(d);
         Type(d, QStringLiteral("a"));
-        QTest::keyClick(box.memValue, Qt::Key_Return);
-        QTest::keyClick(box.memValue, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClick(TestKit::Child<QPlainTextEdit>(box, "memValue"), Qt::Key_Return);
+        QTest::keyClick(TestKit::Child<QPlainTextEdit>(box, "memValue"), Qt::Key_Return,
+                        Qt::ControlModifier);
         Type(d, QStringLiteral("b"));
         EXPECT_EQ(d.result(), -1); // still open
-        box.bnOK->click();
+        TestKit::Child<QPushButton>(box, "bnOK")->click();
     });
     EXPECT_TRUE(
         TfrmEditBox::InputQueryStr(QStringLiteral("c"), QStringLiteral("p"), value, 0, nullptr, 2));
@@ -108,15 +111,15 @@ TEST(EditBox, NumberEntryPoints) {
             inside = Rtl::FormatSettings().DecimalSeparator;
             auto &box = static_cast<TfrmEditBox &>(d);
             EXPECT_EQ(box.Text(), QStringLiteral("7"));
-            box.memValue->selectAll();
-            QTest::keyClick(box.memValue, Qt::Key_Backspace);
+            TestKit::Child<QPlainTextEdit>(box, "memValue")->selectAll();
+            QTest::keyClick(TestKit::Child<QPlainTextEdit>(box, "memValue"), Qt::Key_Backspace);
             if (c.paste) {
                 QGuiApplication::clipboard()->setText(QString::fromLatin1(c.typed));
-                box.memValue->paste();
+                TestKit::Child<QPlainTextEdit>(box, "memValue")->paste();
             } else {
                 Type(d, QString::fromLatin1(c.typed));
             }
-            box.bnOK->click();
+            TestKit::Child<QPushButton>(box, "bnOK")->click();
         });
         EXPECT_EQ(TfrmEditBox::InputQueryDbl(QStringLiteral("c"), QStringLiteral("p"), value), c.ok)
             << c.typed;
@@ -129,10 +132,10 @@ TEST(EditBox, NumberEntryPoints) {
     int n = 3;
     ScriptedExec exec([&](QDialog &d) {
         auto &box = static_cast<TfrmEditBox &>(d);
-        box.memValue->selectAll();
+        TestKit::Child<QPlainTextEdit>(box, "memValue")->selectAll();
         Type(d, QStringLiteral("4-2.5x"));
         EXPECT_EQ(box.Text(), QStringLiteral("425"));
-        box.bnOK->click();
+        TestKit::Child<QPushButton>(box, "bnOK")->click();
     });
     EXPECT_TRUE(TfrmEditBox::InputQueryInt(QStringLiteral("c"), QStringLiteral("p"), n));
     EXPECT_EQ(n, 425);
@@ -142,12 +145,12 @@ TEST(EditBox, PasswordShowsStarsAndListButtonOnlyWithAList) {
     QString value = QStringLiteral("secret");
     ScriptedExec exec([&](QDialog &d) {
         auto &box = static_cast<TfrmEditBox &>(d);
-        EXPECT_TRUE(box.memValue->isHidden());
-        EXPECT_EQ(box.edPassword->echoMode(), QLineEdit::Password);
-        EXPECT_TRUE(box.bnList->isHidden());
-        box.edPassword->end(false);
-        QTest::keyClicks(box.edPassword, QStringLiteral("!"));
-        QTest::keyClick(box.edPassword, Qt::Key_Return);
+        EXPECT_TRUE(TestKit::Child<QPlainTextEdit>(box, "memValue")->isHidden());
+        EXPECT_EQ(TestKit::Child<QLineEdit>(box, "edPassword")->echoMode(), QLineEdit::Password);
+        EXPECT_TRUE(TestKit::Child<QPushButton>(box, "bnList")->isHidden());
+        TestKit::Child<QLineEdit>(box, "edPassword")->end(false);
+        QTest::keyClicks(TestKit::Child<QLineEdit>(box, "edPassword"), QStringLiteral("!"));
+        QTest::keyClick(TestKit::Child<QLineEdit>(box, "edPassword"), Qt::Key_Return);
     });
     EXPECT_TRUE(TfrmEditBox::InputQueryStr(QStringLiteral("c"), QStringLiteral("p"), value, 0,
                                            nullptr, 1, true));
@@ -161,7 +164,7 @@ TEST(EditBox, PickListReplacesTheTextWithTheChosenRow) {
     ScriptedExec exec([&](QDialog &d) {
         if (auto *l = qobject_cast<TfrmCommonList *>(&d)) {
             ++listRuns;
-            Platform::TAdvStringGrid *g = l->ASG;
+            Platform::TAdvStringGrid *g = TestKit::Child<Platform::TAdvStringGrid>(l, "ASG");
             EXPECT_EQ(g->Cells(0, 0), QStringLiteral("NN"));
             EXPECT_EQ(g->Cells(1, 0), QStringLiteral("Должность"));
             EXPECT_EQ(g->Cells(0, 2), QStringLiteral("2"));
@@ -175,9 +178,9 @@ TEST(EditBox, PickListReplacesTheTextWithTheChosenRow) {
             return;
         }
         auto &box = static_cast<TfrmEditBox &>(d);
-        EXPECT_TRUE(box.bnList->isVisible());
-        box.bnList->click();
-        box.bnOK->click();
+        EXPECT_TRUE(TestKit::Child<QPushButton>(box, "bnList")->isVisible());
+        TestKit::Child<QPushButton>(box, "bnList")->click();
+        TestKit::Child<QPushButton>(box, "bnOK")->click();
     });
     EXPECT_TRUE(
         TfrmEditBox::InputQueryStr(QStringLiteral("c"), QStringLiteral("p"), value, 0, &list));
@@ -210,11 +213,11 @@ TEST(EditBox, NumberRequestsOfTheDialogServiceShowTheNumberBoxes) {
         ScriptedExec exec([&](QDialog &d) {
             auto &box = static_cast<TfrmEditBox &>(d);
             start = box.Text();
-            box.memValue->selectAll();
-            QTest::keyClick(box.memValue, Qt::Key_Backspace);
+            TestKit::Child<QPlainTextEdit>(box, "memValue")->selectAll();
+            QTest::keyClick(TestKit::Child<QPlainTextEdit>(box, "memValue"), Qt::Key_Backspace);
             Type(d, QString::fromLatin1(c.typed));
             shown = box.Text();
-            box.bnOK->click();
+            TestKit::Child<QPushButton>(box, "bnOK")->click();
         });
         Platform::InputRequest r;
         r.format = c.format;

@@ -1,4 +1,5 @@
 #include "forms/progress.h"
+#include "testkit/children.h"
 #include "testkit/dialoganswerer.h"
 
 #include <QCoreApplication>
@@ -28,11 +29,11 @@ TEST(Progress, PositionTextsAndPercentage) {
     TProgressForm p(nullptr, QStringLiteral("Отчет"), QStringLiteral("Подготовка"));
     TfrmProgress *w = p.Window();
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(w->lblCaption->text(), QStringLiteral("Отчет"));
+    EXPECT_EQ(TestKit::Child<QLabel>(w, "lblCaption")->text(), QStringLiteral("Отчет"));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Отчет"));
-    EXPECT_EQ(w->lblNumByNum->text(), QStringLiteral("0/0"));
-    EXPECT_FALSE(w->bnStop->isEnabled());
-    EXPECT_TRUE(w->ProgressBar2->isHidden());
+    EXPECT_EQ(TestKit::Child<QLabel>(w, "lblNumByNum")->text(), QStringLiteral("0/0"));
+    EXPECT_FALSE(TestKit::Child<QPushButton>(w, "bnStop")->isEnabled());
+    EXPECT_TRUE(TestKit::Child<QProgressBar>(w, "ProgressBar2")->isHidden());
     struct Case {
         int pos, max;
         const char *num, *percent;
@@ -44,19 +45,19 @@ TEST(Progress, PositionTextsAndPercentage) {
                           {999, 1000, "999/1000", "99%"}};
     for (const Case &c : cases) {
         p.Progress(c.pos, c.max);
-        EXPECT_EQ(w->lblNumByNum->text(), QString::fromLatin1(c.num));
-        EXPECT_EQ(w->lblPercent->text(), QString::fromLatin1(c.percent));
+        EXPECT_EQ(TestKit::Child<QLabel>(w, "lblNumByNum")->text(), QString::fromLatin1(c.num));
+        EXPECT_EQ(TestKit::Child<QLabel>(w, "lblPercent")->text(), QString::fromLatin1(c.percent));
     }
     // Empty texts keep the old ones.
-    EXPECT_EQ(w->lblCaption->text(), QStringLiteral("Отчет"));
-    EXPECT_EQ(w->lblMessage->text(), QStringLiteral("Подготовка"));
+    EXPECT_EQ(TestKit::Child<QLabel>(w, "lblCaption")->text(), QStringLiteral("Отчет"));
+    EXPECT_EQ(TestKit::Child<QLabel>(w, "lblMessage")->text(), QStringLiteral("Подготовка"));
     p.Progress(1, 2, QStringLiteral("Телефон 1"), QStringLiteral("Сводный"));
-    EXPECT_EQ(w->lblMessage->text(), QStringLiteral("Телефон 1"));
-    EXPECT_EQ(w->lblCaption->text(), QStringLiteral("Сводный"));
+    EXPECT_EQ(TestKit::Child<QLabel>(w, "lblMessage")->text(), QStringLiteral("Телефон 1"));
+    EXPECT_EQ(TestKit::Child<QLabel>(w, "lblCaption")->text(), QStringLiteral("Сводный"));
     p.Progress2(7, 5);
-    EXPECT_FALSE(w->ProgressBar2->isHidden());
-    EXPECT_EQ(w->ProgressBar2->maximum(), 5);
-    EXPECT_EQ(w->ProgressBar2->value(), 5);
+    EXPECT_FALSE(TestKit::Child<QProgressBar>(w, "ProgressBar2")->isHidden());
+    EXPECT_EQ(TestKit::Child<QProgressBar>(w, "ProgressBar2")->maximum(), 5);
+    EXPECT_EQ(TestKit::Child<QProgressBar>(w, "ProgressBar2")->value(), 5);
 }
 
 TEST(Progress, WindowWidensAroundItsCentreAndNeverNarrowsBelowTheDesign) {
@@ -77,14 +78,14 @@ TEST(Progress, StopButtonAsksAndSetsTheFlag) {
                     QStringLiteral("Прервать построение отчета?"));
     EXPECT_FALSE(stop); // cleared at creation
     TfrmProgress *w = p.Window();
-    ASSERT_TRUE(w->bnStop->isEnabled());
+    ASSERT_TRUE(TestKit::Child<QPushButton>(w, "bnStop")->isEnabled());
     {
         TestKit::ScriptedDialogs dialogs;
         dialogs.AnswerMessage(Platform::MsgResult::No);
-        w->bnStop->click();
+        TestKit::Child<QPushButton>(w, "bnStop")->click();
         EXPECT_FALSE(stop);
         dialogs.AnswerMessage(Platform::MsgResult::Yes);
-        w->bnStop->click();
+        TestKit::Child<QPushButton>(w, "bnStop")->click();
         EXPECT_TRUE(stop);
         ASSERT_EQ(dialogs.Log().size(), 2);
         EXPECT_EQ(dialogs.Log().at(0).text, QStringLiteral("Прервать построение отчета?"));
@@ -113,22 +114,25 @@ TEST(Progress, ElapsedAndRemainingTime) {
     p.Progress(10, 100);
     clock.now += 1500;
     w->UpdateTimerLabels();
-    EXPECT_EQ(w->lblTimerSpend->text(), QStringLiteral("00:01"));
-    EXPECT_EQ(w->lblTimerLeft->text(), QStringLiteral("00:00")); // not yet 2 s
+    EXPECT_EQ(TestKit::Child<QLabel>(w, "lblTimerSpend")->text(), QStringLiteral("00:01"));
+    EXPECT_EQ(TestKit::Child<QLabel>(w, "lblTimerLeft")->text(),
+              QStringLiteral("00:00"));                          // not yet 2 s
     clock.now += 1000;                                           // 2.5 s for 10 %
     w->UpdateTimerLabels();
-    EXPECT_EQ(w->lblTimerLeft->text(), QStringLiteral("00:22")); // 90 * 250 ms
+    EXPECT_EQ(TestKit::Child<QLabel>(w, "lblTimerLeft")->text(),
+              QStringLiteral("00:22")); // 90 * 250 ms
     p.Progress(20, 100);
     clock.now += 3600 * 1000;
     w->UpdateTimerLabels();
-    EXPECT_EQ(w->lblTimerSpend->text(), QStringLiteral("01:00:02"));
+    EXPECT_EQ(TestKit::Child<QLabel>(w, "lblTimerSpend")->text(), QStringLiteral("01:00:02"));
     clock.now += 24 * 3600 * 1000;
     w->UpdateTimerLabels();
-    EXPECT_EQ(w->lblTimerSpend->text(), QStringLiteral("01:00:02")); // 24 h: unchanged
+    EXPECT_EQ(TestKit::Child<QLabel>(w, "lblTimerSpend")->text(),
+              QStringLiteral("01:00:02")); // 24 h: unchanged
     // A new run of the bar starts the estimate again.
     p.Progress(5, 100);
     w->UpdateTimerLabels();
-    EXPECT_EQ(w->FTimerLeft_ProgressPosition, 5);
+    EXPECT_EQ(w->TimerLeftProgressPosition(), 5);
 }
 
 // Work weighed by its parts (calls, not phones): the bar follows the parts done while the
@@ -190,9 +194,11 @@ TEST(Progress, HeadlessWorkBeginsTheWindowThroughTheFactory) {
         EXPECT_FALSE(stop);
         EXPECT_EQ(p->StopFlag(), &stop);
         EXPECT_TRUE(form->Window()->isVisible());
-        EXPECT_EQ(form->Window()->lblCaption->text(), QStringLiteral("Сводный"));
+        EXPECT_EQ(TestKit::Child<QLabel>(form->Window(), "lblCaption")->text(),
+                  QStringLiteral("Сводный"));
         p->Progress(1, 4);
-        EXPECT_EQ(form->Window()->lblPercent->text(), QStringLiteral("25%"));
+        EXPECT_EQ(TestKit::Child<QLabel>(form->Window(), "lblPercent")->text(),
+                  QStringLiteral("25%"));
         stop = true;
         EXPECT_TRUE(p->Stopped());
         p->End();

@@ -307,15 +307,15 @@ TEST(Setup, ServerStringIsEditedWithoutShowingItsPasswordAndCheckedOnItsOwnConne
     TestKit::FormAnswerer forms;
     forms.On<TfrmConnectionString>([](QDialog &d) {
         auto &e = static_cast<TfrmConnectionString &>(d);
-        EXPECT_EQ(e.edHost->text(), QStringLiteral("db"));
-        EXPECT_EQ(e.edPort->text(), QStringLiteral("5432"));
-        EXPECT_EQ(e.edDatabase->text(), QStringLiteral("reestr"));
-        EXPECT_EQ(e.edUser->text(), QStringLiteral("ivan"));
-        EXPECT_EQ(e.edPassword->text(), QStringLiteral("s3cret"));
-        EXPECT_EQ(e.edPassword->echoMode(), QLineEdit::Password);
-        e.edHost->setText(QStringLiteral(" server.local "));
-        e.edDatabase->setText(QStringLiteral("Реестр 2026"));
-        e.edPassword->setText(QStringLiteral("new pass'"));
+        EXPECT_EQ(Child<QLineEdit>(e, "edHost")->text(), QStringLiteral("db"));
+        EXPECT_EQ(Child<QLineEdit>(e, "edPort")->text(), QStringLiteral("5432"));
+        EXPECT_EQ(Child<QLineEdit>(e, "edDatabase")->text(), QStringLiteral("reestr"));
+        EXPECT_EQ(Child<QLineEdit>(e, "edUser")->text(), QStringLiteral("ivan"));
+        EXPECT_EQ(Child<QLineEdit>(e, "edPassword")->text(), QStringLiteral("s3cret"));
+        EXPECT_EQ(Child<QLineEdit>(e, "edPassword")->echoMode(), QLineEdit::Password);
+        Child<QLineEdit>(e, "edHost")->setText(QStringLiteral(" server.local "));
+        Child<QLineEdit>(e, "edDatabase")->setText(QStringLiteral("Реестр 2026"));
+        Child<QLineEdit>(e, "edPassword")->setText(QStringLiteral("new pass'"));
         return int(QDialog::Accepted);
     });
     Child<QPushButton>(f, "bnMSSQL_CreateConnStr")->click();
@@ -325,7 +325,7 @@ TEST(Setup, ServerStringIsEditedWithoutShowingItsPasswordAndCheckedOnItsOwnConne
                              "sslmode=require"));
     // Cancel changes nothing.
     forms.On<TfrmConnectionString>([](QDialog &d) {
-        static_cast<TfrmConnectionString &>(d).edHost->setText(QStringLiteral("other"));
+        Child<QLineEdit>(d, "edHost")->setText(QStringLiteral("other"));
         return int(QDialog::Rejected);
     });
     Child<QPushButton>(f, "bnMSSQL_CreateConnStr")->click();

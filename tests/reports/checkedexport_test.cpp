@@ -5,6 +5,7 @@
 #include "platform/excel/excelreader.h"
 #include "platform/ini/memini.h"
 #include "reports/checkedexport.h"
+#include "testkit/children.h"
 #include "testkit/dialoganswerer.h"
 
 #include <QCoreApplication>
@@ -73,16 +74,14 @@ TEST_P(TCheckedExportTest, ThreePhonesWriteThreeWorkbooksUnderEachScheme) {
     MakeDetail(StandardCalls());
     BuildSvods();
     const struct {
-        QRadioButton *TfrmExportCheckedPhones::*button;
+        const char *button;
         QStringList files;
     } schemes[] = {
-        {&TfrmExportCheckedPhones::rbPhone,
-         {"916'0000.xlsx", "9161111111.xlsx", "9162222222.xlsx"}},
-        {&TfrmExportCheckedPhones::rbAlias,
-         {"9162222222.xlsx", "Иванов_Петров.xlsx", "Сидоров.xlsx"}},
-        {&TfrmExportCheckedPhones::rbPhoneAlias,
+        {"rbPhone", {"916'0000.xlsx", "9161111111.xlsx", "9162222222.xlsx"}},
+        {"rbAlias", {"9162222222.xlsx", "Иванов_Петров.xlsx", "Сидоров.xlsx"}},
+        {"rbPhoneAlias",
          {"916'0000 - Сидоров.xlsx", "9161111111 - Иванов_Петров.xlsx", "9162222222.xlsx"}},
-        {&TfrmExportCheckedPhones::rbAliasPhone,
+        {"rbAliasPhone",
          {"9162222222.xlsx", "Иванов_Петров - 9161111111.xlsx", "Сидоров - 916'0000.xlsx"}},
     };
     int k = 0;
@@ -91,9 +90,10 @@ TEST_P(TCheckedExportTest, ThreePhonesWriteThreeWorkbooksUnderEachScheme) {
         ASSERT_TRUE(QDir().mkpath(dir));
         auto b = NewBatch();
         b->Execute(Entries(), QString(), QString(), false);
-        EXPECT_EQ(b->lblPhonesCount->text(), QStringLiteral("3"));
-        (b.get()->*s.button)->setChecked(true);
-        b->edPath->setText(dir + QStringLiteral("  ")); // no final separator, trailing blanks
+        EXPECT_EQ(TestKit::Child<QLabel>(b, "lblPhonesCount")->text(), QStringLiteral("3"));
+        TestKit::Child<QRadioButton>(b, s.button)->setChecked(true);
+        TestKit::Child<QLineEdit>(b, "edPath")
+            ->setText(dir + QStringLiteral("  ")); // no final separator, trailing blanks
         TestKit::ScriptedDialogs dialogs;
         b->bnStartStopExportClick();
         QStringList want = s.files;
@@ -101,17 +101,20 @@ TEST_P(TCheckedExportTest, ThreePhonesWriteThreeWorkbooksUnderEachScheme) {
         EXPECT_EQ(Files(dir), want) << k;
         EXPECT_EQ(dialogs.MessageTexts(),
                   QStringList{QStringLiteral("Экспорт детализаций в Excel завершен")});
-        EXPECT_EQ(b->lblCurrentCount->text(), QStringLiteral("3/3: 916'0000: Сидоров"));
+        EXPECT_EQ(TestKit::Child<QLabel>(b, "lblCurrentCount")->text(),
+                  QStringLiteral("3/3: 916'0000: Сидоров"));
         EXPECT_FALSE(b->ProcessRunning());
-        EXPECT_EQ(b->bnStartStopExport->text(), QStringLiteral("Экспортировать детализации"));
+        EXPECT_EQ(TestKit::Child<QPushButton>(b, "bnStartStopExport")->text(),
+                  QStringLiteral("Экспортировать детализации"));
     }
     // Each workbook is the phone's call-detail workbook.
     Platform::TExcelReader r(Out.filePath(QStringLiteral("1/9161111111.xlsx")));
     EXPECT_EQ(r.SheetCount(), 17);
     // The scheme and folder are offered again.
     auto again = NewBatch();
-    EXPECT_TRUE(again->rbAliasPhone->isChecked());
-    EXPECT_EQ(again->edPath->text(), Out.filePath(QStringLiteral("4")) + QStringLiteral("  "));
+    EXPECT_TRUE(TestKit::Child<QRadioButton>(again, "rbAliasPhone")->isChecked());
+    EXPECT_EQ(TestKit::Child<QLineEdit>(again, "edPath")->text(),
+              Out.filePath(QStringLiteral("4")) + QStringLiteral("  "));
 }
 
 TEST_P(TCheckedExportTest, AStopDuringTheThirdBuildKeepsTheTwoWorkbooksWritten) {
@@ -123,7 +126,8 @@ TEST_P(TCheckedExportTest, AStopDuringTheThirdBuildKeepsTheTwoWorkbooksWritten) 
     services.Progress = [&](const Korimo::Classes::Common::TProgressStart &s) {
         // The user presses "Остановить" while the third report is being built.
         if (window == 3) {
-            EXPECT_EQ(batch->bnStartStopExport->text(), QStringLiteral("Остановить"));
+            EXPECT_EQ(TestKit::Child<QPushButton>(batch, "bnStartStopExport")->text(),
+                      QStringLiteral("Остановить"));
             batch->bnStartStopExportClick();
         }
         return std::unique_ptr<Korimo::Classes::Common::IProgress>(
@@ -131,15 +135,16 @@ TEST_P(TCheckedExportTest, AStopDuringTheThirdBuildKeepsTheTwoWorkbooksWritten) 
     };
     auto b = NewBatch(services, [&window](TfrmPhoneDetail &, int index) { window = index; });
     b->Execute(Entries(), QString(), QString(), false);
-    b->edPath->setText(Out.path());
+    TestKit::Child<QLineEdit>(b, "edPath")->setText(Out.path());
     batch = b.get();
     TestKit::ScriptedDialogs dialogs;
     b->bnStartStopExportClick();
     EXPECT_EQ(Files(Out.path()), (QStringList{"9161111111.xlsx", "9162222222.xlsx"}));
     EXPECT_EQ(dialogs.MessageTexts(),
               QStringList{QStringLiteral("Экспорт детализаций в Excel завершен")});
-    EXPECT_TRUE(b->bnStartStopExport->isEnabled());
-    EXPECT_EQ(b->bnStartStopExport->text(), QStringLiteral("Экспортировать детализации"));
+    EXPECT_TRUE(TestKit::Child<QPushButton>(b, "bnStartStopExport")->isEnabled());
+    EXPECT_EQ(TestKit::Child<QPushButton>(b, "bnStartStopExport")->text(),
+              QStringLiteral("Экспортировать детализации"));
 }
 
 TEST_P(TCheckedExportTest, ClosingTheSummaryWindowDuringABatchStopsItFirst) {
@@ -157,7 +162,7 @@ TEST_P(TCheckedExportTest, ClosingTheSummaryWindowDuringABatchStopsItFirst) {
         0);
     b->setAttribute(Qt::WA_DeleteOnClose, false);
     b->Execute(Entries(), QString(), QString(), false);
-    b->edPath->setText(Out.path());
+    TestKit::Child<QLineEdit>(b, "edPath")->setText(Out.path());
     TestKit::ScriptedDialogs dialogs;
     b->bnStartStopExportClick();
     EXPECT_TRUE(refused);
@@ -176,9 +181,9 @@ TEST_P(TCheckedExportTest, FolderChecksAndAPhoneWithoutSummary) {
     b->Execute(entries, QString(), QString(), false);
     {
         TestKit::ScriptedDialogs dialogs;
-        b->edPath->clear();
+        TestKit::Child<QLineEdit>(b, "edPath")->clear();
         b->bnStartStopExportClick();
-        b->edPath->setText(Out.filePath(QStringLiteral("нет")));
+        TestKit::Child<QLineEdit>(b, "edPath")->setText(Out.filePath(QStringLiteral("нет")));
         b->bnStartStopExportClick();
         EXPECT_EQ(dialogs.MessageTexts(),
                   (QStringList{QStringLiteral("Выберите папку для сохранения детализаций!"),
@@ -187,7 +192,7 @@ TEST_P(TCheckedExportTest, FolderChecksAndAPhoneWithoutSummary) {
         EXPECT_EQ(dialogs.Log().at(0).caption, QStringLiteral("Не выбран путь"));
         EXPECT_EQ(dialogs.Log().at(1).caption, QStringLiteral("Нет папки"));
     }
-    b->edPath->setText(Out.path());
+    TestKit::Child<QLineEdit>(b, "edPath")->setText(Out.path());
     TestKit::ScriptedDialogs dialogs;
     try {
         b->bnStartStopExportClick();
@@ -218,7 +223,7 @@ TEST_P(TCheckedExportTest, AnEmptyClientReportExportsAndTheBatchGoesOn) {
     auto b = NewBatch();
     // The second phone has no calls from the 7th on.
     b->Execute(Entries(), QStringLiteral("20260507"), QStringLiteral("20260510"), false);
-    b->edPath->setText(Out.path());
+    TestKit::Child<QLineEdit>(b, "edPath")->setText(Out.path());
     TestKit::ScriptedDialogs dialogs;
     b->bnStartStopExportClick();
     // Phones in no directory are named by their numbers.

@@ -23,10 +23,6 @@ protected:
         TClientDetailTest::SetUp();
         UseClient(151);
     }
-    void TearDown() override {
-        Korimo::UseOperatorTotals = false;
-        TClientDetailTest::TearDown();
-    }
     void Summaries(bool operatorTotals, Rtl::Currency nds) {
         Svods = std::make_unique<Svod::TPhoneSvodCollection>();
         Platform::TADOQuery reestr(DM.ADOConnectionReestr);
@@ -98,12 +94,11 @@ TEST_P(TClient151Test, WithoutClientTableTheInvoiceCellsAreEmpty) {
 }
 
 // The totals of a report with VAT already carry it; the choice of operator totals is the
-// summary's own, whatever the last summary build of the program chose.
+// summary's own.
 TEST_P(TClient151Test, TotalsFollowTheReportsVatAndTheSummarysOperatorTotals) {
     MakeDetail(StandardCalls());
     const Rtl::Currency vat = Rtl::Currency::FromRaw(11800);
     Summaries(false, vat);
-    Korimo::UseOperatorTotals = true;
     Svod::TPhoneSvod *s = SvodOf(QString::fromLatin1(PhoneA));
     ASSERT_TRUE(s);
     ASSERT_NE(s->TotalMoneyCalculated_with_abon_and_other(), Rtl::Currency());
@@ -113,7 +108,6 @@ TEST_P(TClient151Test, TotalsFollowTheReportsVatAndTheSummarysOperatorTotals) {
     EXPECT_NEAR(d.Value(22, 4).Number, (s->na_sotrudnika_with_abon_and_other() / vat).ToDouble(),
                 1e-4);
 
-    Korimo::UseOperatorTotals = false;
     Summaries(true, Rtl::Currency(1));
     s = SvodOf(QString::fromLatin1(PhoneA));
     const auto v = Korimo::Forms::PhoneDetail::Client151Values(*s, false, DM.ADOConnectionDetail);

@@ -101,7 +101,7 @@ TEST_P(TClient175PagesTest, ThreePagesComeFirstOnlyForTheClient) {
     EXPECT_EQ(ActiveGrid(w), c.ASG_Customer_175_3_По_7_дней());
     // Every cell is centred vertically.
     Qt::Alignment a = Qt::AlignRight | Qt::AlignTop;
-    c.ASG_Customer_175_3_По_7_дней()->OnGetAlignment(2, 3, a);
+    c.ASG_Customer_175_3_По_7_дней()->OnGetAlignment()(2, 3, a);
     EXPECT_EQ(a, Qt::AlignRight | Qt::AlignVCenter);
 
     // Any other client number: no client object and no such pages.

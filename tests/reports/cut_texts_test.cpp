@@ -48,9 +48,9 @@ QString CellTip(TAdvStringGrid &g, int col, int row) {
 int TextWidth(const TAdvStringGrid &g, int col, int row) {
     QFont f = g.font();
     bool bold = g.IsBold(col, row);
-    if (g.OnGetCellColor) {
+    if (g.OnGetCellColor()) {
         QColor background, font;
-        g.OnGetCellColor(col, row, background, font, bold);
+        g.OnGetCellColor()(col, row, background, font, bold);
     }
     f.setBold(bold);
     return QFontMetrics(f).horizontalAdvance(g.DisplayText(col, row));
@@ -132,14 +132,14 @@ TEST_P(TCutTextsDetailTest, TheCounterpartStaysLeftOfItsLookupButton) {
     const QString number = g.DisplayText(Abonent, row);
     // The button's place with and without the text.
     const auto buttonPlace = [&](bool withText) {
-        const auto kept = g.OnGetDisplText;
+        const auto kept = g.OnGetDisplText();
         if (!withText)
-            g.OnGetDisplText = [&](int c, int r, const QString &t) {
+            g.SetOnGetDisplText([&](int c, int r, const QString &t) {
                 return c == Abonent && r == row ? QString() : kept ? kept(c, r, t) : t;
-            };
+            });
         g.viewport()->repaint();
         const QImage shot = g.viewport()->grab().toImage();
-        g.OnGetDisplText = kept;
+        g.SetOnGetDisplText(kept);
         const QRect cell = g.CellRect(Abonent, row);
         return shot.copy(QRect(cell.right() - 17, cell.top(), 18, cell.height()));
     };

@@ -7,6 +7,7 @@
 #include "reports/phonetypechange.h"
 #include "reports/warningmessage.h"
 #include "storage/phonetypestore.h"
+#include "testkit/children.h"
 #include "testkit/dialoganswerer.h"
 
 #include <QCheckBox>
@@ -336,7 +337,7 @@ TEST_P(TPhoneDetailCommandsTest, TheNoticeShowsOnceAfterAnInsertAndNotAfterADele
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->Caption(), QStringLiteral("Предупреждение"));
     EXPECT_EQ(
-        notice->lblMessage->text(),
+        TestKit::Child<QLabel>(notice, "lblMessage")->text(),
         QStringLiteral(
             "\nПроизошли изменения в базе данных.\nДетализация, возможно, стала НЕ актуальной!\n"));
     EXPECT_EQ(notice->parentWidget(), &w);
@@ -508,17 +509,17 @@ TEST_P(TPhoneDetailCommandsTest, ThePhoneTypeDialogInsertsUpdatesAndDeletesWithA
     {
         // Not in the directories: unchecked, "Известные телефоны", the fields disabled.
         TAnswerDialog answer([](TfrmPhoneTypeChange &d) {
-            EXPECT_FALSE(d.cbAddToSprav->isChecked());
-            EXPECT_TRUE(d.rbKnown->isChecked());
-            EXPECT_FALSE(d.edAlias->isEnabled());
-            EXPECT_FALSE(d.rbCustom->isEnabled());
-            EXPECT_EQ(d.cbCustom->count(), 7);
-            d.cbAddToSprav->click();
-            EXPECT_TRUE(d.edAlias->isEnabled());
-            d.rbCustom->click();
-            EXPECT_TRUE(d.cbCustom->isEnabled());
-            d.cbCustom->setCurrentIndex(2);
-            d.edAlias->setText(QStringLiteral("O'Brien"));
+            EXPECT_FALSE(TestKit::Child<QCheckBox>(d, "cbAddToSprav")->isChecked());
+            EXPECT_TRUE(TestKit::Child<QRadioButton>(d, "rbKnown")->isChecked());
+            EXPECT_FALSE(TestKit::Child<QLineEdit>(d, "edAlias")->isEnabled());
+            EXPECT_FALSE(TestKit::Child<QRadioButton>(d, "rbCustom")->isEnabled());
+            EXPECT_EQ(TestKit::Child<QComboBox>(d, "cbCustom")->count(), 7);
+            TestKit::Child<QCheckBox>(d, "cbAddToSprav")->click();
+            EXPECT_TRUE(TestKit::Child<QLineEdit>(d, "edAlias")->isEnabled());
+            TestKit::Child<QRadioButton>(d, "rbCustom")->click();
+            EXPECT_TRUE(TestKit::Child<QComboBox>(d, "cbCustom")->isEnabled());
+            TestKit::Child<QComboBox>(d, "cbCustom")->setCurrentIndex(2);
+            TestKit::Child<QLineEdit>(d, "edAlias")->setText(QStringLiteral("O'Brien"));
             return int(QDialog::Accepted);
         });
         const QDateTime before = Korimo::LastReestrBaseChanged;
@@ -536,16 +537,16 @@ TEST_P(TPhoneDetailCommandsTest, ThePhoneTypeDialogInsertsUpdatesAndDeletesWithA
     {
         // Found: its directory and alias; Enter in the alias saves.
         TAnswerDialog answer([](TfrmPhoneTypeChange &d) {
-            EXPECT_TRUE(d.cbAddToSprav->isChecked());
-            EXPECT_TRUE(d.rbCustom->isChecked());
-            EXPECT_EQ(d.cbCustom->currentIndex(), 2);
-            EXPECT_EQ(d.edAlias->text(), QStringLiteral("O'Brien"));
-            d.rbPartner->click();
-            EXPECT_FALSE(d.cbCustom->isEnabled());
-            d.edAlias->setText(QStringLiteral("D'Arc"));
+            EXPECT_TRUE(TestKit::Child<QCheckBox>(d, "cbAddToSprav")->isChecked());
+            EXPECT_TRUE(TestKit::Child<QRadioButton>(d, "rbCustom")->isChecked());
+            EXPECT_EQ(TestKit::Child<QComboBox>(d, "cbCustom")->currentIndex(), 2);
+            EXPECT_EQ(TestKit::Child<QLineEdit>(d, "edAlias")->text(), QStringLiteral("O'Brien"));
+            TestKit::Child<QRadioButton>(d, "rbPartner")->click();
+            EXPECT_FALSE(TestKit::Child<QComboBox>(d, "cbCustom")->isEnabled());
+            TestKit::Child<QLineEdit>(d, "edAlias")->setText(QStringLiteral("D'Arc"));
             bool saved = false;
             QObject::connect(&d, &QDialog::accepted, [&] { saved = true; });
-            Q_EMIT d.edAlias->returnPressed();
+            Q_EMIT TestKit::Child<QLineEdit>(d, "edAlias")->returnPressed();
             EXPECT_TRUE(saved);
             return int(QDialog::Accepted);
         });
@@ -557,7 +558,7 @@ TEST_P(TPhoneDetailCommandsTest, ThePhoneTypeDialogInsertsUpdatesAndDeletesWithA
     {
         // Cancel writes nothing and hands back what was read.
         TAnswerDialog answer([](TfrmPhoneTypeChange &d) {
-            d.cbAddToSprav->click();
+            TestKit::Child<QCheckBox>(d, "cbAddToSprav")->click();
             return int(QDialog::Rejected);
         });
         TfrmPhoneTypeChange d(DM.ADOConnectionReestr);
@@ -569,8 +570,8 @@ TEST_P(TPhoneDetailCommandsTest, ThePhoneTypeDialogInsertsUpdatesAndDeletesWithA
     {
         // Unchecked: the row goes, type and alias empty; a delete marks no change.
         TAnswerDialog answer([](TfrmPhoneTypeChange &d) {
-            d.cbAddToSprav->click();
-            EXPECT_FALSE(d.edAlias->isEnabled());
+            TestKit::Child<QCheckBox>(d, "cbAddToSprav")->click();
+            EXPECT_FALSE(TestKit::Child<QLineEdit>(d, "edAlias")->isEnabled());
             return int(QDialog::Accepted);
         });
         const QDateTime before = Korimo::LastReestrBaseChanged;
@@ -585,7 +586,7 @@ TEST_P(TPhoneDetailCommandsTest, ThePhoneTypeDialogInsertsUpdatesAndDeletesWithA
     store.Insert(QStringLiteral("9161234567"), QStringLiteral("+7 (916) 123-45-67"),
                  QStringLiteral("S"), QStringLiteral("Петров"));
     TAnswerDialog answer([](TfrmPhoneTypeChange &d) {
-        EXPECT_TRUE(d.rbSotrud->isChecked());
+        EXPECT_TRUE(TestKit::Child<QRadioButton>(d, "rbSotrud")->isChecked());
         return int(QDialog::Rejected);
     });
     TfrmPhoneTypeChange d(DM.ADOConnectionReestr);
@@ -638,7 +639,7 @@ TEST_P(TPhoneDetailCommandsTest, ADirectoryChangeReachesEveryRowOfTheNumberInEve
 
     // Taken out of the directories: empty type and alias.
     TAnswerDialog remove([](TfrmPhoneTypeChange &d) {
-        d.cbAddToSprav->click();
+        TestKit::Child<QCheckBox>(d, "cbAddToSprav")->click();
         return int(QDialog::Accepted);
     });
     w.GridMenu().ppmFull_ChangePhoneType()->trigger();
@@ -656,9 +657,9 @@ TEST_P(TPhoneDetailCommandsTest, ANumberWrittenWithSeparatorsIsFoundByItsCleaned
     w.GridMenu().PPM_FULL()->hide();
     ASSERT_EQ(w.GridMenu().CopyToClipboard(), QStringLiteral("+7 916 000-00-03"));
     TAnswerDialog answer([](TfrmPhoneTypeChange &d) {
-        d.cbAddToSprav->click();
-        d.rbSotrud->click();
-        d.edAlias->setText(QStringLiteral("Сидоров"));
+        TestKit::Child<QCheckBox>(d, "cbAddToSprav")->click();
+        TestKit::Child<QRadioButton>(d, "rbSotrud")->click();
+        TestKit::Child<QLineEdit>(d, "edAlias")->setText(QStringLiteral("Сидоров"));
         return int(QDialog::Accepted);
     });
     w.GridMenu().ppmFull_ChangePhoneType()->trigger();
@@ -689,18 +690,18 @@ TEST_P(TPhoneDetailCommandsTest, PagesSetTheToolsAndGridsKeepTheirColoursAndWidt
     Platform::TAdvStringGrid &wd = *w.GroupPages().ASG_ByWeekDays();
     QColor bg, font;
     bool bold = false;
-    wd.OnGetCellColor(1, PhonedetailCommandsRowOf(wd, 1, QStringLiteral("Суббота")), bg, font,
-                      bold);
+    wd.OnGetCellColor()(1, PhonedetailCommandsRowOf(wd, 1, QStringLiteral("Суббота")), bg, font,
+                        bold);
     EXPECT_EQ(font, QColor(Qt::red));
     font = QColor();
-    wd.OnGetCellColor(1, PhonedetailCommandsRowOf(wd, 1, QStringLiteral("Пятница")), bg, font,
-                      bold);
+    wd.OnGetCellColor()(1, PhonedetailCommandsRowOf(wd, 1, QStringLiteral("Пятница")), bg, font,
+                        bold);
     EXPECT_FALSE(font.isValid());
     Platform::TAdvStringGrid &dir = *w.GroupPages().ASG_ByDaysAndDirect();
     bg = QColor();
-    dir.OnGetCellColor(17, dir.FixedRows(), bg, font, bold);
+    dir.OnGetCellColor()(17, dir.FixedRows(), bg, font, bold);
     EXPECT_EQ(bg, QColor(255, 255, 215));
-    dir.OnGetCellColor(17, dir.RowCount() - 1, bg, font, bold);
+    dir.OnGetCellColor()(17, dir.RowCount() - 1, bg, font, bold);
     EXPECT_EQ(bg, dir.palette().color(QPalette::Base));
     EXPECT_EQ(dir.SortStyle(7), Platform::ssCustom);
     EXPECT_EQ(dir.SortStyle(16), Platform::ssFinancial);
@@ -729,7 +730,7 @@ TEST_P(TPhoneDetailCommandsTest, FullListShowsWeekendDaysInRed) {
     auto fontOf = [&](int col, int row) {
         QColor bg, font;
         bool bold = false;
-        full.OnGetCellColor(col, row, bg, font, bold);
+        full.OnGetCellColor()(col, row, bg, font, bold);
         return font;
     };
     for (int turn = 0; turn < 2; ++turn)

@@ -9,8 +9,8 @@
 #include "platform/grid/advstringgrid.h"
 #include "reports/phonedetailexport.h"
 #include "reports/phonedetailgrouppages.h"
-#include "reports/svodexport.h"
 #include "reports/svodgrids.h"
+#include "reports/svodgridsheet.h"
 #include "reports/svodtotals.h"
 
 #include <QTemporaryDir>
@@ -18,7 +18,6 @@
 using namespace PhoneDetailKit;
 using Korimo::Classes::Common::GridCells;
 using Korimo::Forms::PhoneDetail::TfrmPhoneDetail;
-using Korimo::Forms::SvodReport::TSvodExport;
 using Korimo::Forms::SvodReport::TSvodGrids;
 using Korimo::Forms::SvodReport::TSvodTotals;
 using Platform::TAdvStringGrid;
@@ -181,7 +180,8 @@ TEST_P(TPhoneDetailFiguresTest, SessionsOfTwoGigabytesAndMoreAreListedGroupedAnd
     const QString svodFile = Out.filePath(QStringLiteral("svod.xlsx"));
     {
         Platform::TWorkbook &out = Platform::TWorkbook::Open(svodFile);
-        TSvodExport::ExportGridToSheet(prostoy, out, QStringLiteral("Простой сводный отчет"));
+        Korimo::Forms::SvodReport::ExportGridToSheet(prostoy, out,
+                                                     QStringLiteral("Простой сводный отчет"));
         Platform::TWorkbook::Commit(svodFile);
     }
     const TSheetData simple = TExcelReader(svodFile).ReadSheet(1);

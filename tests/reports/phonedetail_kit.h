@@ -27,6 +27,7 @@
 #include "storage/storagevalues.h"
 #include "storage/tbase.h"
 #include "testkit/basebackend.h"
+#include "testkit/children.h"
 #include "testkit/formanswerer.h"
 
 #include <QCheckBox>
@@ -225,9 +226,9 @@ private:
 // The phone type dialog's answer that adds the number to the partners under Alias.
 inline std::function<int(TAnswerDialog::TDialog &)> AddAsPartner(const QString &Alias) {
     return [Alias](TAnswerDialog::TDialog &d) {
-        d.cbAddToSprav->click();
-        d.rbPartner->click();
-        d.edAlias->setText(Alias);
+        TestKit::Child<QCheckBox>(d, "cbAddToSprav")->click();
+        TestKit::Child<QRadioButton>(d, "rbPartner")->click();
+        TestKit::Child<QLineEdit>(d, "edAlias")->setText(Alias);
         return int(QDialog::Accepted);
     };
 }

@@ -11,6 +11,7 @@
 #include "forms/editbox.h"
 #include "reports/checkedexport.h"
 #include "reports/svodchecked.h"
+#include "testkit/children.h"
 #include "testkit/dialoganswerer.h"
 #include "testkit/formanswerer.h"
 
@@ -57,7 +58,6 @@ int SvodcheckedRowOf(const TAdvStringGrid &g, const QString &phone) {
 
 class CheckedPhonesTest : public ::testing::Test {
 protected:
-    void TearDown() override { Korimo::UseOperatorTotals = false; }
     void Build(SvodStandKit::THooks Hooks = {}) {
         w = std::make_unique<TStand>(env.Context(), std::move(Hooks));
         w->CreateReport({}, {}, SvodReportKit::List(), SvodReportKit::List(), SvodReportKit::List(),
@@ -314,7 +314,7 @@ TEST_F(CheckedPhonesTest, TheInstalledBatchExportOpensWithTheCheckedPhones) {
         if (auto *b = qobject_cast<TfrmExportCheckedPhones *>(top))
             batch = b;
     ASSERT_NE(batch, nullptr);
-    EXPECT_EQ(batch->lblPhonesCount->text(), QStringLiteral("2"));
+    EXPECT_EQ(TestKit::Child<QLabel>(batch, "lblPhonesCount")->text(), QStringLiteral("2"));
     delete batch;
 }
 

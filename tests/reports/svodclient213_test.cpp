@@ -72,8 +72,9 @@ TEST(OperatorTotalsQuestion, RememberedChoiceIsWrittenAndNotAskedAgain) {
             auto &q = static_cast<TfrmUseTotalPlataQuestion &>(d);
             EXPECT_EQ(q.windowTitle(),
                       QStringLiteral("Использовать данные из детализации или расчетные?"));
-            q.cbSaveChoose->setChecked(true);
-            (c.Oper ? q.bnOperCost : q.bnCalcCost)->click();
+            Child<QCheckBox>(q, "cbSaveChoose")->setChecked(true);
+            (c.Oper ? Child<QPushButton>(q, "bnOperCost") : Child<QPushButton>(q, "bnCalcCost"))
+                ->click();
             return q.result();
         });
         auto ctx = env.Context();
@@ -81,12 +82,12 @@ TEST(OperatorTotalsQuestion, RememberedChoiceIsWrittenAndNotAskedAgain) {
         ctx.Settings = &settings;
         for (int build = 0; build < 2; ++build) {
             Korimo::Forms::SvodReport::TSvodReportHooks h;
-            h.AskOperatorTotals = &TfrmSvodReport::OperatorTotalsQuestion;
+            h.AskOperatorTotals = &TfrmUseTotalPlataQuestion::Ask;
             TfrmSvodReport w(ctx, nullptr, nullptr, std::move(h));
             w.setAttribute(Qt::WA_DeleteOnClose, false);
             w.CreateReport({}, {}, SvodReportKit::List(), SvodReportKit::List(),
                            SvodReportKit::List(), false, 10);
-            EXPECT_EQ(Korimo::UseOperatorTotals, c.Oper);
+            EXPECT_EQ(w.Report().OperatorTotals(), c.Oper);
         }
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(ini.ReadString(QStringLiteral("SvodReport"),
@@ -94,7 +95,6 @@ TEST(OperatorTotalsQuestion, RememberedChoiceIsWrittenAndNotAskedAgain) {
                   QString::fromLatin1(c.Stored));
         EXPECT_EQ(Child<QComboBox>(setup, "cbUseTotalPlataQuestion")->currentIndex(), c.ComboItem);
         Korimo::Forms::Setup::frmSetup = nullptr;
-        Korimo::UseOperatorTotals = false;
     }
 }
 
@@ -107,7 +107,7 @@ TEST(OperatorTotalsQuestion, AnswerWithoutRememberingIsNotStored) {
     TfrmUseTotalPlataQuestion q(ctx, nullptr);
     TestKit::FormAnswerer forms;
     forms.On<TfrmUseTotalPlataQuestion>([](QDialog &d) {
-        static_cast<TfrmUseTotalPlataQuestion &>(d).bnOperCost->click();
+        Child<QPushButton>(d, "bnOperCost")->click();
         return d.result();
     });
     EXPECT_TRUE(q.Execute());
@@ -185,7 +185,7 @@ TEST_F(SvodClient213Test, DifferenceGoesToTheLimitedPhonesByTheirLimits) {
     const Rtl::Currency workerA =
         Svod(SvodReportKit::SvodPhoneA).na_sotrudnika_with_abon_and_other();
     dialogs.AnswerMessage(MsgResult::Yes);
-    TSvodCostCorrection::ApplyClientCostCorrection(w->Report(), w->Tables(), *w);
+    TSvodCostCorrection::ApplyClientCostCorrection(w->Report(), w->Tables(), w->PageHost());
     ASSERT_EQ(dialogs.Log().size(), 1);
     EXPECT_EQ(dialogs.Log()[0].caption, QStringLiteral("Продолжить"));
 
@@ -247,7 +247,7 @@ TEST_F(SvodClient213Test, AmountDueCountsWithVat) {
     Customer(QStringLiteral("К оплате"), QStringLiteral("1000"));
     Build(true); // calculated 805 x 1.18 = 949.9
     dialogs.AnswerMessage(MsgResult::Yes);
-    TSvodCostCorrection::ApplyClientCostCorrection(w->Report(), w->Tables(), *w);
+    TSvodCostCorrection::ApplyClientCostCorrection(w->Report(), w->Tables(), w->PageHost());
     EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(22, Foot), Cell("230.1"));
     EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(22, RowA), Cell("57.525"));
     EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(17, Foot), Cell("1180"));
@@ -260,7 +260,7 @@ TEST_F(SvodClient213Test, NegativeEmployeeShareShowsEmptyAndLowersTheOrganisatio
     ASSERT_EQ(a.na_sotrudnika_with_abon_and_other(), Rtl::Currency()); // under its limit
     const Rtl::Currency org = a.na_organizaciyu_with_abon_and_other();
     dialogs.AnswerMessage(MsgResult::Yes);
-    TSvodCostCorrection::ApplyClientCostCorrection(w->Report(), w->Tables(), *w);
+    TSvodCostCorrection::ApplyClientCostCorrection(w->Report(), w->Tables(), w->PageHost());
     EXPECT_EQ(a.na_sotrudnika_with_abon_and_other(), Money("-50"));
     EXPECT_EQ(a.na_organizaciyu_with_abon_and_other(), org - Money("50"));
     EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(22, RowA), Cell("-50"));
@@ -313,7 +313,7 @@ TEST_F(SvodClient213Test, ExpectedFailuresShowTheirBoxAndChangeNothingElse) {
             Svodclient213Column(*SvodGrid(w->Tables(), TSvodGridKind::Prostoy), 17);
         dialogs.Clear();
         dialogs.AnswerMessage(MsgResult::Yes);
-        TSvodCostCorrection::ApplyClientCostCorrection(w->Report(), w->Tables(), *w);
+        TSvodCostCorrection::ApplyClientCostCorrection(w->Report(), w->Tables(), w->PageHost());
         ASSERT_EQ(dialogs.Log().size(), 2);
         EXPECT_EQ(dialogs.Log()[1].text, QString::fromUtf8(c.Text));
         EXPECT_EQ(dialogs.Log()[1].caption, QStringLiteral("Ошибка"));

@@ -4,7 +4,6 @@
 // object, unless a test drives it.
 
 #include "platform/grid/advstringgrid.h"
-#include "reports/svodreport.h"
 #include "reports/usetotalplataquestion.h"
 #include "testkit/formanswerer.h"
 

@@ -16,6 +16,7 @@
 #include "platform/grid/advstringgrid.h"
 #include "reports/svodexport.h"
 #include "reports/svodfees.h"
+#include "testkit/children.h"
 #include "testkit/dialoganswerer.h"
 #include "testkit/formanswerer.h"
 
@@ -69,7 +70,7 @@ private:
 struct TAmount {
     explicit TAmount(const QString &text, bool ok = true) {
         FForms.On<TfrmEditBox>([text, ok](TfrmEditBox &d) {
-            d.memValue->setPlainText(text);
+            TestKit::Child<QPlainTextEdit>(d, "memValue")->setPlainText(text);
             return ok ? int(QDialog::Accepted) : int(QDialog::Rejected);
         });
     }

@@ -225,7 +225,6 @@ protected:
         note = SvodChild<QLabel>(*w, "lblTableFiltered");
         ASSERT_TRUE(menu && clear && note);
     }
-    void TearDown() override { Korimo::UseOperatorTotals = false; }
     // Opens the menu of a column and clicks its entry Index.
     void Click(TAdvStringGrid &g, int col, int index) {
         f->ShowColumnFilterMenu(SvodKindOf(w->Tables(), &g), col);

@@ -4,8 +4,8 @@
 #include "forms/gridcells.h"
 #include "platform/excel/workbook.h"
 #include "platform/grid/advstringgrid.h"
-#include "reports/svodexport.h"
 #include "reports/svodgrids.h"
+#include "reports/svodgridsheet.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,6 @@ namespace {
 using Korimo::Classes::CalcPhoneSvod::TPhoneSvod;
 using Korimo::Classes::Common::GridCells;
 using Korimo::Forms::SvodReport::TOTAL_ROW;
-using Korimo::Forms::SvodReport::TSvodExport;
 using Korimo::Forms::SvodReport::TSvodGrids;
 using Platform::TAdvStringGrid;
 
@@ -227,7 +226,7 @@ TEST(SvodGrids, SheetsAreWrittenFromTheFiguresNotFromTheirTextsReadBack) {
     ASSERT_EQ(g.Cells(11, 4), GridCells::FloatToCell(big));
 
     Platform::TWorkbook book;
-    TSvodExport::ExportGridToSheet(g, book, QStringLiteral("Простой"));
+    Korimo::Forms::SvodReport::ExportGridToSheet(g, book, QStringLiteral("Простой"));
     const Platform::TWorksheet &sheet = book.Sheet(1);
     // Grid row r, column c is sheet row r, column c.
     const struct {

@@ -154,9 +154,9 @@ TEST_F(SvodPagesTest, TheTotalsCaptionsAreWhole) {
                 ++seen;
                 QFont f = g.font();
                 bool bold = g.IsBold(c, r);
-                if (g.OnGetCellColor) {
+                if (g.OnGetCellColor()) {
                     QColor background, font;
-                    g.OnGetCellColor(c, r, background, font, bold);
+                    g.OnGetCellColor()(c, r, background, font, bold);
                 }
                 f.setBold(bold);
                 EXPECT_GE(g.ColWidths(c),

@@ -62,7 +62,6 @@ using SvodReportKit::Money;
 class SvodReportTest : public ::testing::Test {
 protected:
     void SetUp() override { env.MakeStandardDetail(); }
-    void TearDown() override { Korimo::UseOperatorTotals = false; }
     void Build(TfrmSvodReport &w, const QString &from = {}, const QString &to = {},
                const QStringList &deps = {}, const QStringList &phones = {},
                const QStringList &servTypes = {}) {
@@ -77,7 +76,7 @@ TEST_F(SvodReportTest, OperatorTotalsFollowTheSetting) {
     using Korimo::Classes::Common::TWhatCostUseWithLimits;
     Korimo::Classes::Common::TSettings settings;
     int asked = 0;
-    const auto ask = [&](TfrmSvodReport &) {
+    const auto ask = [&](const Korimo::Forms::TWindowContext &, QWidget &) {
         ++asked;
         return true;
     };
@@ -98,7 +97,7 @@ TEST_F(SvodReportTest, OperatorTotalsFollowTheSetting) {
         TfrmSvodReport w(ctx, nullptr, nullptr, std::move(h));
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         w.CreateReport({}, {}, List(), List(), List(), false, 10);
-        EXPECT_EQ(Korimo::UseOperatorTotals, c.Expected);
+        EXPECT_EQ(w.Report().OperatorTotals(), c.Expected);
         EXPECT_EQ(asked, c.Asked);
     }
 }
@@ -139,9 +138,9 @@ TEST_F(SvodReportTest, ProgressFollowsTheCallsOfTheWholeDetail) {
 
 TEST_F(SvodReportTest, StopAfterKPhonesKeepsTheRestEmpty) {
     Korimo::Forms::SvodReport::TSvodReportHooks h;
-    h.OnPhoneBuilt = [](TfrmSvodReport &r, int done) {
+    h.OnPhoneBuilt = [](Korimo::Forms::SvodReport::TSvodReport &r, int done) {
         if (done == 1)
-            r.Report().Stop();
+            r.Stop();
     };
     auto w = env.Window(std::move(h));
     Build(*w);
@@ -185,16 +184,18 @@ TEST_F(SvodReportTest, DuplicateSummaryIdFailsTheBuildWithItsChain) {
 TEST_F(SvodReportTest, CloseIsRefusedWhileBuilding) {
     bool refused = false, allowedAfterStop = false;
     Korimo::Forms::SvodReport::TSvodReportHooks h;
-    h.OnPhoneBuilt = [&](TfrmSvodReport &r, int done) {
+    TfrmSvodReport *window = nullptr;
+    h.OnPhoneBuilt = [&](Korimo::Forms::SvodReport::TSvodReport &r, int done) {
         if (done == 0) {
-            refused = !r.close() && r.isVisible();
+            refused = !window->close() && window->isVisible();
         } else if (done == 1) {
-            r.Report().Stop();
+            r.Stop();
             // Stopped: the window goes, but only once the build has returned.
-            allowedAfterStop = !r.close();
+            allowedAfterStop = !window->close();
         }
     };
     QPointer<TfrmSvodReport> w = new TfrmSvodReport(env.Context(), nullptr, nullptr, std::move(h));
+    window = w;
     w->show();
     Build(*w);
     EXPECT_TRUE(refused);
@@ -311,16 +312,16 @@ TEST_F(SvodReportTest, OuterPagesAreShownForTheCommandsAndRedrawThePhonesChart) 
     Build(*w);
     auto *chart = SvodChild<Platform::TBarChart>(*w, "ChartByPhones");
     ASSERT_TRUE(chart);
-    EXPECT_EQ(w->CurrentPage(), &w->TablePage());
+    EXPECT_EQ(w->PageHost().CurrentPage(), &w->PageHost().TablePage());
     EXPECT_EQ(chart->Count(), 0);
-    w->ShowSheet(*w->Charts().PhonesSheet());
-    EXPECT_EQ(w->CurrentPage(), w->Charts().PhonesSheet());
+    w->PageHost().ShowSheet(*w->Charts().PhonesSheet());
+    EXPECT_EQ(w->PageHost().CurrentPage(), w->Charts().PhonesSheet());
     EXPECT_EQ(chart->Count(), 4);
-    w->ShowTablePage();
-    EXPECT_EQ(w->CurrentPage(), &w->TablePage());
+    w->PageHost().ShowTablePage();
+    EXPECT_EQ(w->PageHost().CurrentPage(), &w->PageHost().TablePage());
     TAdvStringGrid &prostoy = *SvodGrid(w->Tables(), TSvodGridKind::Prostoy);
     prostoy.HideRow(prostoy.FixedRows() + 1);
-    w->ShowSheet(*w->Charts().DaysSheet());
+    w->PageHost().ShowSheet(*w->Charts().DaysSheet());
     EXPECT_EQ(chart->Count(), 3);
 }
 
@@ -412,7 +413,7 @@ TEST_F(SvodReportTest, RegistryChangeAfterTheBuildShowsTheNoticeOnce) {
         w->WarningMessageForm();
     ASSERT_FALSE(notice.isNull());
     EXPECT_EQ(notice->Caption(), QStringLiteral("Предупреждение"));
-    EXPECT_EQ(notice->lblMessage->text(),
+    EXPECT_EQ(Child<QLabel>(notice, "lblMessage")->text(),
               QStringLiteral("\nПроизошли изменения в базе данных.\nОтчет, возможно, стал НЕ "
                              "актуальным!\n"));
     EXPECT_EQ(notice->parentWidget(), w.get());

@@ -73,8 +73,7 @@ void TStand::CreateReport(const QString &DateBegin, const QString &DateEnd,
     FHeader->SetNdsCaption(FReport.NdsCaption());
     Korimo::Classes::CalcPhoneSvod::TSvodBuildParams params = FReport.BuildParams();
     params.NDS_FACTOR = AddNDS ? Rtl::Currency::FromRaw(11800) : Rtl::Currency(1);
-    Korimo::UseOperatorTotals = FReport.DecideOperatorTotals({});
-    params.UseTotalPlataFromDetail = Korimo::UseOperatorTotals;
+    params.UseTotalPlataFromDetail = FReport.ChooseOperatorTotals({});
     {
         std::optional<TSvodTablePages::TPaintPause> pause;
         FTables->BuildChosen(params, [&](const QStringList &chosen) {

@@ -3,6 +3,7 @@
 
 #include "forms/progress.h"
 #include "reports/usetotalplataquestion.h"
+#include "testkit/children.h"
 #include "testkit/formanswerer.h"
 
 #include <QGuiApplication>
@@ -36,7 +37,7 @@ TEST(UseTotalPlataQuestion, ShowsOverItsOwnerAndAboveTheProgressWindow) {
         onTop = d.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         centre = d.geometry().center();
         inside = d.screen()->availableGeometry().contains(d.geometry());
-        d.bnOperCost->click();
+        TestKit::Child<QPushButton>(d, "bnOperCost")->click();
         return d.result();
     });
     TfrmUseTotalPlataQuestion question({}, report);

@@ -236,7 +236,7 @@ void Run(TfrmMain *main) {
             Shot(QStringLiteral("summary chart by phones"));
             ShowPage(svod->Charts().DaysSheet());
             Shot(QStringLiteral("summary chart by days"));
-            svod->ShowTablePage();
+            svod->PageHost().ShowTablePage();
         }
         auto *prostoy = svod->findChild<Platform::TAdvStringGrid *>(QStringLiteral("ASG_PROSTOY"));
         prostoy->SetCurrentCell(1, prostoy->FixedRows());

@@ -3,6 +3,7 @@
 
 #include "load_kit.h"
 #include "shell/detinfo.h"
+#include "testkit/children.h"
 #include "testkit/dialoganswerer.h"
 #include "testkit/formanswerer.h"
 
@@ -39,8 +40,8 @@ struct NamesFixture : ::testing::Test {
     }
     QStringList Names() const {
         QStringList n;
-        for (int r = 1; r < dlg->ASG->RowCount(); ++r)
-            n << dlg->ASG->Cells(1, r);
+        for (int r = 1; r < TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")->RowCount(); ++r)
+            n << TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")->Cells(1, r);
         return n;
     }
 };
@@ -51,8 +52,9 @@ TEST_F(NamesFixture, DetailsNamedWithReestrStayListed) {
     Run([&] {
         dialogs.AnswerInput(QStringLiteral("мой reestr"));
         dlg->bnCreateClick();
-        dlg->ASG->SetCurrentCell(1, 1);
-        ASSERT_EQ(dlg->ASG->Cells(1, 1), QStringLiteral("Лето"));
+        TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")->SetCurrentCell(1, 1);
+        ASSERT_EQ(TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")->Cells(1, 1),
+                  QStringLiteral("Лето"));
         dialogs.AnswerInput(QStringLiteral("Лето reestr"));
         dlg->bnRenameClick();
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty())
@@ -84,7 +86,7 @@ TEST_F(NamesFixture, NamesTooLongForTheirFilesAreRefusedBeforeAnyFile) {
                 dialogs.Clear();
                 dialogs.AnswerInput(c.name);
                 if (rename) {
-                    dlg->ASG->SetCurrentCell(1, 1);
+                    TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")->SetCurrentCell(1, 1);
                     dlg->bnRenameClick();
                 } else {
                     dlg->bnCreateClick();

@@ -85,13 +85,13 @@ TEST(DirectoryCommands, OpenTheDirectoriesOnceAndShareTheExtraWindow) {
                              Korimo::Forms::ResourceIcon(QStringLiteral("Partners_ico"))));
         EXPECT_FALSE(
             sameIcon(p1->windowIcon(), Korimo::Forms::ResourceIcon(QStringLiteral("Phone_ico"))));
-        const int partnerRows = p1->ASG->RowCount();
+        const int partnerRows = Child<Platform::TAdvStringGrid>(p1, "ASG")->RowCount();
         p.DM()->ADOConnectionReestr->Execute(
             QStringLiteral("insert into reestr_Phones (PhoneNum10, PhoneNum, phone_type) values "
                            "('4959999999', '4959999999', 'P')"));
         partners->trigger();
         EXPECT_EQ(main->WindowOf(Dir::PartnerPhonesWindowId()), p1);
-        EXPECT_EQ(p1->ASG->RowCount(), partnerRows);
+        EXPECT_EQ(Child<Platform::TAdvStringGrid>(p1, "ASG")->RowCount(), partnerRows);
         ASSERT_NE(main->WindowAction(Dir::KnownPhonesWindowId()), nullptr);
 
         // Extra directories 2 and then 5 share one window; a rename recaptions the menu.
@@ -107,8 +107,8 @@ TEST(DirectoryCommands, OpenTheDirectoriesOnceAndShareTheExtraWindow) {
         EXPECT_EQ(custom->PhoneType(), QStringLiteral("5"));
         EXPECT_TRUE(sameIcon(custom->windowIcon(),
                              Korimo::Forms::ResourceIcon(QStringLiteral("Phone_ico"))));
-        EXPECT_EQ(custom->stSpravName->text(), QStringLiteral("Поставщики"));
-        EXPECT_TRUE(custom->plTop->isVisibleTo(custom));
+        EXPECT_EQ(Child<QLabel>(custom, "stSpravName")->text(), QStringLiteral("Поставщики"));
+        EXPECT_TRUE(Child<QWidget>(custom, "plTop")->isVisibleTo(custom));
         dialogs.AnswerInput(QStringLiteral("Склад"));
         custom->bnSpravNameClick();
         EXPECT_EQ(main->CustomSpravAction(5)->text(), QStringLiteral("5. Склад"));

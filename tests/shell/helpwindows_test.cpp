@@ -12,6 +12,7 @@
 #include "shell/mainform.h"
 #include "shell/webaddresses.h"
 #include "shell/windowtable.h"
+#include "testkit/children.h"
 #include "testkit/dialoganswerer.h"
 
 #include <QCoreApplication>
@@ -66,14 +67,15 @@ struct UpdateFixture : ::testing::Test {
         Korimo::Forms::TWindowContext c;
         c.IniFile = &ini;
         w = new TfrmCheckUpdate(nullptr, c);
-        w->StartDelayMs = startDelayMs;
-        w->TimeoutMs = timeoutMs;
+        w->SetDelays(startDelayMs, timeoutMs);
         w->CheckForUpdates();
     }
     // The one result label shown, null while none is.
     QLabel *Result() const {
         QLabel *shown = nullptr;
-        for (QLabel *l : {w->lblNotFound, w->lblFound, w->lblError})
+        for (QLabel *l :
+             {TestKit::Child<QLabel>(w, "lblNotFound"), TestKit::Child<QLabel>(w, "lblFound"),
+              TestKit::Child<QLabel>(w, "lblError")})
             if (l->isVisible()) {
                 if (shown)
                     return nullptr;
@@ -89,19 +91,16 @@ TEST_F(UpdateFixture, TheServersAnswerGivesOneOfThreeResults) {
     const struct {
         const char *body;
         int status;
-        QLabel *TfrmCheckUpdate::*label;
+        const char *label;
         const char *text;
     } cases[] = {
-        {"version=18.05\r\n", 200, &TfrmCheckUpdate::lblNotFound,
-         "У Вас установлена последняя версия программы!"},
-        {"Product=Tarvexa\r\nVERSION=19.01\r\nVersion=20.00\r\n", 200, &TfrmCheckUpdate::lblFound,
+        {"version=18.05\r\n", 200, "lblNotFound", "У Вас установлена последняя версия программы!"},
+        {"Product=Tarvexa\r\nVERSION=19.01\r\nVersion=20.00\r\n", 200, "lblFound",
          "Обнаружена новая версия: 19.01"},
-        {"<html><body>Not here</body></html>", 200, &TfrmCheckUpdate::lblError,
+        {"<html><body>Not here</body></html>", 200, "lblError",
          "От сервера получен нераспознанный ответ"},
-        {"Version=19.01\r\n", 404, &TfrmCheckUpdate::lblError,
-         "От сервера получен нераспознанный ответ"},
-        {"Version=\r\n", 200, &TfrmCheckUpdate::lblError,
-         "От сервера получен нераспознанный ответ"},
+        {"Version=19.01\r\n", 404, "lblError", "От сервера получен нераспознанный ответ"},
+        {"Version=\r\n", 200, "lblError", "От сервера получен нераспознанный ответ"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.body);
@@ -109,9 +108,9 @@ TEST_F(UpdateFixture, TheServersAnswerGivesOneOfThreeResults) {
         ASSERT_GT(server.Port(), 0);
         Start(server.Port());
         ASSERT_TRUE(WaitFor([this] { return Result() != nullptr; }));
-        EXPECT_EQ(Result(), w.data()->*c.label);
+        EXPECT_EQ(Result(), TestKit::Child<QLabel>(w.data(), c.label));
         EXPECT_EQ(Result()->text(), QString::fromUtf8(c.text));
-        EXPECT_FALSE(w->ProgressBar->isVisible());
+        EXPECT_FALSE(TestKit::Child<QProgressBar>(w, "ProgressBar")->isVisible());
         const QStringList requests = server.Requests();
         ASSERT_EQ(requests.size(), 1);
         const QRegularExpression asked(QStringLiteral("^/updates/Tarvexa\\.txt\\?r=(\\d{1,6})$"));
@@ -141,9 +140,10 @@ TEST_F(UpdateFixture, TheServersVersionTextIsShownPlainAndCutShort) {
         ASSERT_GT(server.Port(), 0);
         Start(server.Port());
         ASSERT_TRUE(WaitFor([this] { return Result() != nullptr; }));
-        ASSERT_EQ(Result(), w->lblFound);
-        EXPECT_EQ(w->lblFound->textFormat(), Qt::PlainText);
-        EXPECT_EQ(w->lblFound->text(), QStringLiteral("Обнаружена новая версия: ") + c.shown);
+        ASSERT_EQ(Result(), TestKit::Child<QLabel>(w, "lblFound"));
+        EXPECT_EQ(TestKit::Child<QLabel>(w, "lblFound")->textFormat(), Qt::PlainText);
+        EXPECT_EQ(TestKit::Child<QLabel>(w, "lblFound")->text(),
+                  QStringLiteral("Обнаружена новая версия: ") + c.shown);
         // The window fits the smaller of the users' screens.
         w->adjustSize();
         EXPECT_LT(w->width(), 1024);
@@ -155,10 +155,10 @@ TEST_F(UpdateFixture, NewVersionLinkOpensTheDownloadPage) {
     OpenedUrls opened;
     MailKit::THttpServer server(QByteArray("Version=19.01\r\n"));
     Start(server.Port());
-    ASSERT_TRUE(WaitFor([this] { return w->lblFound->isVisible(); }));
+    ASSERT_TRUE(WaitFor([this] { return TestKit::Child<QLabel>(w, "lblFound")->isVisible(); }));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Проверка обновлений - Tarvexa 18.05"));
-    EXPECT_EQ(w->lblCurrentVersion->text(), QStringLiteral("18.05"));
-    QTest::mouseClick(w->lblFound, Qt::LeftButton);
+    EXPECT_EQ(TestKit::Child<QLabel>(w, "lblCurrentVersion")->text(), QStringLiteral("18.05"));
+    QTest::mouseClick(TestKit::Child<QLabel>(w, "lblFound"), Qt::LeftButton);
     ASSERT_EQ(opened.Urls.size(), 1);
     EXPECT_EQ(opened.Urls.at(0).toString(),
               QStringLiteral("http://127.0.0.1:%1/tx/new.shtml?update_18.05").arg(server.Port()));
@@ -168,8 +168,9 @@ TEST_F(UpdateFixture, NoAnswerInTimeEndsWithTheTimeOut) {
     MailKit::THttpServer server(QByteArray("Version=19.01\r\n"), true);
     Start(server.Port(), 300);
     ASSERT_TRUE(WaitFor([this] { return Result() != nullptr; }));
-    EXPECT_EQ(Result(), w->lblError);
-    EXPECT_EQ(w->lblError->text(), QStringLiteral("Превышен интервал ожидания ответа !"));
+    EXPECT_EQ(Result(), TestKit::Child<QLabel>(w, "lblError"));
+    EXPECT_EQ(TestKit::Child<QLabel>(w, "lblError")->text(),
+              QStringLiteral("Превышен интервал ожидания ответа !"));
     EXPECT_TRUE(w->Canceled());
     EXPECT_EQ(server.Requests().size(), 1);
 }
@@ -225,21 +226,24 @@ TEST(AboutBox, ShowsVersionTextsPathsAndOpensItsLinks) {
     Korimo::Forms::About::TAboutBox box(nullptr, Korimo::Forms::TWindowContext());
     Korimo::WorkDir = oldWorkDir;
     EXPECT_EQ(box.windowTitle(), QStringLiteral("О программе"));
-    EXPECT_EQ(box.lblProductName->text(), QStringLiteral("Tarvexa"));
-    EXPECT_EQ(box.lblVersion->text(), QStringLiteral("18.05"));
-    EXPECT_EQ(box.lblVersionDate->text(), QStringLiteral("07.09.2018"));
-    EXPECT_EQ(box.edProgramPath->text(), QCoreApplication::applicationFilePath());
-    EXPECT_EQ(box.edProgramPath->toolTip(), QCoreApplication::applicationFilePath());
-    EXPECT_EQ(box.edWorkDir->text(), QStringLiteral("/home/user/Tarvexa/"));
-    EXPECT_TRUE(box.edWorkDir->isReadOnly());
+    EXPECT_EQ(TestKit::Child<QLabel>(box, "lblProductName")->text(), QStringLiteral("Tarvexa"));
+    EXPECT_EQ(TestKit::Child<QLabel>(box, "lblVersion")->text(), QStringLiteral("18.05"));
+    EXPECT_EQ(TestKit::Child<QLabel>(box, "lblVersionDate")->text(), QStringLiteral("07.09.2018"));
+    EXPECT_EQ(TestKit::Child<QLineEdit>(box, "edProgramPath")->text(),
+              QCoreApplication::applicationFilePath());
+    EXPECT_EQ(TestKit::Child<QLineEdit>(box, "edProgramPath")->toolTip(),
+              QCoreApplication::applicationFilePath());
+    EXPECT_EQ(TestKit::Child<QLineEdit>(box, "edWorkDir")->text(),
+              QStringLiteral("/home/user/Tarvexa/"));
+    EXPECT_TRUE(TestKit::Child<QLineEdit>(box, "edWorkDir")->isReadOnly());
     box.show();
-    QTest::mouseClick(box.lblHomePage, Qt::LeftButton);
-    QTest::mouseClick(box.lblEMail, Qt::LeftButton);
+    QTest::mouseClick(TestKit::Child<QLabel>(box, "lblHomePage"), Qt::LeftButton);
+    QTest::mouseClick(TestKit::Child<QLabel>(box, "lblEMail"), Qt::LeftButton);
     ASSERT_EQ(opened.Urls.size(), 2);
     EXPECT_EQ(opened.Urls.at(0).toString(), QStringLiteral("https://www.korimo.example/tarvexa/"));
     EXPECT_EQ(opened.Urls.at(1).toString(), QStringLiteral("mailto:support@korimo.example"));
     // "Закрыть" and the window's close only hide the box.
-    box.OKButton->click();
+    TestKit::Child<QPushButton>(box, "OKButton")->click();
     EXPECT_FALSE(box.isVisible());
     box.show();
     box.close();

@@ -2,6 +2,7 @@
 
 #include "platform/os/programregistry.h"
 #include "shell/install.h"
+#include "testkit/children.h"
 #include "testkit/dialoganswerer.h"
 
 #include <QCheckBox>
@@ -68,12 +69,12 @@ struct Installer : ::testing::Test {
 TEST_F(Installer, CopiesIntoMissingFoldersAndWritesBothShortcuts) {
     TfrmInstall w(nullptr, program);
     EXPECT_EQ(w.windowTitle(), "Установка программы \"Tarvexa\" v.18.05");
-    EXPECT_EQ(w.edPath->text(), QDir::homePath() + "/Tarvexa/");
-    EXPECT_TRUE(w.cbDesctop->isChecked());
-    EXPECT_FALSE(w.cbStart->isChecked());
+    EXPECT_EQ(TestKit::Child<QLineEdit>(w, "edPath")->text(), QDir::homePath() + "/Tarvexa/");
+    EXPECT_TRUE(TestKit::Child<QCheckBox>(w, "cbDesctop")->isChecked());
+    EXPECT_FALSE(TestKit::Child<QCheckBox>(w, "cbStart")->isChecked());
     const QString folder = tmp.filePath("opt/several/levels");
-    w.edPath->setText("  " + folder + "  ");
-    w.cbStart->setChecked(true);
+    TestKit::Child<QLineEdit>(w, "edPath")->setText("  " + folder + "  ");
+    TestKit::Child<QCheckBox>(w, "cbStart")->setChecked(true);
     dialogs.AnswerMessage(MsgResult::Yes);
     w.bnInstallClick();
     ASSERT_EQ(dialogs.Log().size(), 1) << dialogs.MessageTexts().join("\n").toStdString();
@@ -101,15 +102,15 @@ TEST_F(Installer, CopiesIntoMissingFoldersAndWritesBothShortcuts) {
 
     // The next run proposes the installed folder.
     TfrmInstall again(nullptr, program);
-    EXPECT_EQ(again.edPath->text(), folder + "/");
+    EXPECT_EQ(TestKit::Child<QLineEdit>(again, "edPath")->text(), folder + "/");
 }
 
 TEST_F(Installer, UpdatesAnExistingInstallOnlyWhenAsked) {
     const QString folder = tmp.filePath("installed/");
     WriteBytes(folder + "Tarvexa", "old program");
     TfrmInstall w(nullptr, program);
-    w.edPath->setText(folder);
-    w.cbDesctop->setChecked(false);
+    TestKit::Child<QLineEdit>(w, "edPath")->setText(folder);
+    TestKit::Child<QCheckBox>(w, "cbDesctop")->setChecked(false);
     dialogs.AnswerMessage(MsgResult::No);
     w.bnInstallClick();
     EXPECT_EQ(dialogs.Log().last().text, "Програма в этом каталоге уже установлена. Обновить?");
@@ -131,7 +132,7 @@ TEST_F(Installer, AFailedDeleteWarnsAndKeepsWhatIsThere) {
     const QString folder = tmp.filePath("busy/");
     WriteBytes(folder + "Tarvexa/keep.txt", "keep");
     TfrmInstall w(nullptr, program);
-    w.edPath->setText(folder);
+    TestKit::Child<QLineEdit>(w, "edPath")->setText(folder);
     dialogs.AnswerMessage(MsgResult::Yes);
     w.bnInstallClick();
     ASSERT_EQ(dialogs.Log().size(), 2);
@@ -145,8 +146,8 @@ TEST_F(Installer, AFailedDeleteWarnsAndKeepsWhatIsThere) {
     const QString linked = tmp.filePath("linked/");
     QDir().mkpath(linked);
     ASSERT_TRUE(QFile::link(folder + "Tarvexa", linked + "Tarvexa"));
-    w.edPath->setText(linked);
-    w.cbDesctop->setChecked(false);
+    TestKit::Child<QLineEdit>(w, "edPath")->setText(linked);
+    TestKit::Child<QCheckBox>(w, "cbDesctop")->setChecked(false);
     dialogs.AnswerMessage(MsgResult::Yes);
     dialogs.AnswerMessage(MsgResult::No);
     w.bnInstallClick();
@@ -156,14 +157,14 @@ TEST_F(Installer, AFailedDeleteWarnsAndKeepsWhatIsThere) {
 
 TEST_F(Installer, RefusedFoldersLeaveTheWindowOpen) {
     TfrmInstall w(nullptr, program);
-    w.edPath->setText("   ");
+    TestKit::Child<QLineEdit>(w, "edPath")->setText("   ");
     w.bnInstallClick();
     ASSERT_EQ(dialogs.Log().size(), 1);
     EXPECT_EQ(dialogs.Log().at(0).text, "Ошибка в названии каталога установки");
     EXPECT_EQ(dialogs.Log().at(0).caption, "Ошибка");
 
     // Below the installer's own folder.
-    w.edPath->setText(tmp.filePath("dist/sub"));
+    TestKit::Child<QLineEdit>(w, "edPath")->setText(tmp.filePath("dist/sub"));
     w.bnInstallClick();
     ASSERT_EQ(dialogs.Log().size(), 2);
     EXPECT_EQ(dialogs.Log().at(1).caption, "Ошибка");
@@ -171,7 +172,7 @@ TEST_F(Installer, RefusedFoldersLeaveTheWindowOpen) {
 
     // A folder that cannot be made.
     WriteBytes(tmp.filePath("plain"), "x");
-    w.edPath->setText(tmp.filePath("plain/inside"));
+    TestKit::Child<QLineEdit>(w, "edPath")->setText(tmp.filePath("plain/inside"));
     w.bnInstallClick();
     ASSERT_EQ(dialogs.Log().size(), 3);
     EXPECT_EQ(dialogs.Log().at(2).text,
@@ -181,8 +182,8 @@ TEST_F(Installer, RefusedFoldersLeaveTheWindowOpen) {
 
 TEST_F(Installer, TheInstallersOwnFolderGetsASecondFile) {
     TfrmInstall w(nullptr, program);
-    w.edPath->setText(tmp.filePath("dist"));
-    w.cbDesctop->setChecked(false);
+    TestKit::Child<QLineEdit>(w, "edPath")->setText(tmp.filePath("dist"));
+    TestKit::Child<QCheckBox>(w, "cbDesctop")->setChecked(false);
     dialogs.AnswerMessage(MsgResult::No);
     w.bnInstallClick();
     EXPECT_EQ(ReadBytes(tmp.filePath("dist/Tarvexa")), "installer bytes");

@@ -169,15 +169,15 @@ TEST_P(LoadBackendTest, CatalogueCreatesRenamesRecreatesAndDeletesDetails) {
          QStringLiteral("первый")});
     TfrmOpenDetailDialog dlg(nullptr, Context());
     const auto rowOf = [&](const QString &name) {
-        for (int r = 1; r < dlg.ASG->RowCount(); ++r)
-            if (dlg.ASG->Cells(1, r) == name)
+        for (int r = 1; r < Child<Platform::TAdvStringGrid>(dlg, "ASG")->RowCount(); ++r)
+            if (Child<Platform::TAdvStringGrid>(dlg, "ASG")->Cells(1, r) == name)
                 return r;
         return -1;
     };
     const auto names = [&] {
         QStringList n;
-        for (int r = 1; r < dlg.ASG->RowCount(); ++r)
-            n << dlg.ASG->Cells(1, r);
+        for (int r = 1; r < Child<Platform::TAdvStringGrid>(dlg, "ASG")->RowCount(); ++r)
+            n << Child<Platform::TAdvStringGrid>(dlg, "ASG")->Cells(1, r);
         return n;
     };
     QStringList chosen;
@@ -185,8 +185,9 @@ TEST_P(LoadBackendTest, CatalogueCreatesRenamesRecreatesAndDeletesDetails) {
     forms.On<TfrmOpenDetailDialog>([&](QDialog &d) {
         // The registry and client tables are not details.
         EXPECT_EQ(names(), QStringList{QStringLiteral("Июнь")});
-        EXPECT_EQ(dlg.ASG->Cells(2, rowOf(QStringLiteral("Июнь"))),
-                  QStringLiteral("2026-06-01 ... 2026-06-01"));
+        EXPECT_EQ(
+            Child<Platform::TAdvStringGrid>(dlg, "ASG")->Cells(2, rowOf(QStringLiteral("Июнь"))),
+            QStringLiteral("2026-06-01 ... 2026-06-01"));
         dialogs.AnswerInput(QStringLiteral("  Июль 2026  "));
         dlg.bnCreateClick();
         EXPECT_TRUE(DetailExists(QStringLiteral("Июль 2026")));
@@ -196,21 +197,24 @@ TEST_P(LoadBackendTest, CatalogueCreatesRenamesRecreatesAndDeletesDetails) {
                   QStringList{QStringLiteral("Такая детализация уже существует!")});
         dialogs.Clear();
 
-        dlg.ASG->SetCurrentCell(1, rowOf(QStringLiteral("Июнь")));
+        Child<Platform::TAdvStringGrid>(dlg, "ASG")
+            ->SetCurrentCell(1, rowOf(QStringLiteral("Июнь")));
         dialogs.AnswerInput(QStringLiteral("Архив"));
         dlg.bnRenameClick();
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
         EXPECT_TRUE(DetailExists(QStringLiteral("Архив")));
         EXPECT_FALSE(DetailExists(QStringLiteral("Июнь")));
 
-        dlg.ASG->SetCurrentCell(1, rowOf(QStringLiteral("Июль 2026")));
+        Child<Platform::TAdvStringGrid>(dlg, "ASG")
+            ->SetCurrentCell(1, rowOf(QStringLiteral("Июль 2026")));
         dialogs.AnswerMessage(MsgResult::Yes);
         dlg.bnDeleteClick();
         EXPECT_FALSE(DetailExists(QStringLiteral("Июль 2026")));
         EXPECT_EQ(names(), QStringList{QStringLiteral("Архив")});
 
         // Loading again into a listed detail: "Создать заново" empties it.
-        dlg.ASG->SetCurrentCell(1, rowOf(QStringLiteral("Архив")));
+        Child<Platform::TAdvStringGrid>(dlg, "ASG")
+            ->SetCurrentCell(1, rowOf(QStringLiteral("Архив")));
         dialogs.AnswerMessage(MsgResult::Yes);
         dlg.bnSelectClick();
         return d.result();
@@ -248,10 +252,11 @@ TEST_P(LoadBackendTest, NamesTheRegistryTakesAreRefused) {
             for (const bool rename : {false, true}) {
                 dialogs.Clear();
                 int row = 1;
-                for (; row < dlg.ASG->RowCount(); ++row)
-                    if (dlg.ASG->Cells(1, row) == QStringLiteral("Июнь"))
+                for (; row < Child<Platform::TAdvStringGrid>(dlg, "ASG")->RowCount(); ++row)
+                    if (Child<Platform::TAdvStringGrid>(dlg, "ASG")->Cells(1, row) ==
+                        QStringLiteral("Июнь"))
                         break;
-                dlg.ASG->SetCurrentCell(1, row);
+                Child<Platform::TAdvStringGrid>(dlg, "ASG")->SetCurrentCell(1, row);
                 dialogs.AnswerInput(c.name);
                 if (rename)
                     dlg.bnRenameClick();
@@ -267,7 +272,9 @@ TEST_P(LoadBackendTest, NamesTheRegistryTakesAreRefused) {
                     if (!rename) {
                         // Undo the creation so that the rename starts from the same list.
                         dialogs.AnswerMessage(MsgResult::Yes);
-                        dlg.ASG->SetCurrentCell(1, dlg.ASG->RowCount() - 1);
+                        Child<Platform::TAdvStringGrid>(dlg, "ASG")
+                            ->SetCurrentCell(
+                                1, Child<Platform::TAdvStringGrid>(dlg, "ASG")->RowCount() - 1);
                         dlg.bnDeleteClick();
                     } else {
                         dialogs.AnswerInput(QStringLiteral("Июнь"));
@@ -303,8 +310,9 @@ TEST_P(LoadBackendTest, PhonePickerListsTheFirstDetail) {
     TestKit::FormAnswerer forms;
     forms.On<TfrmGridPicker>([&](QDialog &d) {
         auto &p = static_cast<TfrmGridPicker &>(d);
-        for (int r = 1; r < p.ASG->RowCount(); ++r)
-            seen << p.ASG->Cells(1, r) + QLatin1Char('|') + p.ASG->Cells(2, r);
+        for (int r = 1; r < Child<Platform::TAdvStringGrid>(p, "ASG")->RowCount(); ++r)
+            seen << Child<Platform::TAdvStringGrid>(p, "ASG")->Cells(1, r) + QLatin1Char('|') +
+                        Child<Platform::TAdvStringGrid>(p, "ASG")->Cells(2, r);
         return int(QDialog::Rejected);
     });
     QStringList list;
@@ -518,9 +526,9 @@ TEST_P(LoadBackendTest, XmlReaderErrorEndsTheLoadKeepingTheStoredRows) {
         TestKit::FormAnswerer forms;
         forms.On<TfrmOpenDetailDialog>([&detail](QDialog &d) {
             auto &o = static_cast<TfrmOpenDetailDialog &>(d);
-            for (int r = 1; r < o.ASG->RowCount(); ++r)
-                if (o.ASG->Cells(1, r) == detail)
-                    o.ASG->SetCurrentCell(1, r);
+            for (int r = 1; r < Child<Platform::TAdvStringGrid>(o, "ASG")->RowCount(); ++r)
+                if (Child<Platform::TAdvStringGrid>(o, "ASG")->Cells(1, r) == detail)
+                    Child<Platform::TAdvStringGrid>(o, "ASG")->SetCurrentCell(1, r);
             o.bnSelectClick();
             return o.result();
         });

@@ -5,6 +5,7 @@
 #include "platform/ini/memini.h"
 #include "shell/detinfo.h"
 #include "shell/recordreceiver.h"
+#include "testkit/children.h"
 #include "testkit/dialoganswerer.h"
 #include "testkit/formanswerer.h"
 
@@ -67,13 +68,13 @@ struct CatalogueFixture : ::testing::Test {
     }
     QStringList Names() const {
         QStringList n;
-        for (int r = 1; r < dlg->ASG->RowCount(); ++r)
-            n << dlg->ASG->Cells(1, r);
+        for (int r = 1; r < TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")->RowCount(); ++r)
+            n << TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")->Cells(1, r);
         return n;
     }
     int RowOf(const QString &name) const {
-        for (int r = 1; r < dlg->ASG->RowCount(); ++r)
-            if (dlg->ASG->Cells(1, r) == name)
+        for (int r = 1; r < TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")->RowCount(); ++r)
+            if (TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")->Cells(1, r) == name)
                 return r;
         return -1;
     }
@@ -89,20 +90,23 @@ TEST_F(CatalogueFixture, ListsDetailsWithCatalogueDataAndFilters) {
                   (QStringList{QStringLiteral("Reestr2"), QStringLiteral("old_reestr"),
                                QStringLiteral("Июнь"), QStringLiteral("Пробная детализация")}));
         const int june = RowOf(QStringLiteral("Июнь"));
-        EXPECT_EQ(dlg->ASG->Cells(2, june), QStringLiteral("2020-06-01 ... 2020-06-30"));
-        EXPECT_FALSE(dlg->ASG->Cells(3, june).isEmpty());
-        EXPECT_TRUE(dlg->ASG->Cells(4, june).isEmpty());
-        EXPECT_EQ(dlg->ASG->Cells(2, RowOf(QStringLiteral("Пробная детализация"))),
+        EXPECT_EQ(TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")->Cells(2, june),
+                  QStringLiteral("2020-06-01 ... 2020-06-30"));
+        EXPECT_FALSE(
+            TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")->Cells(3, june).isEmpty());
+        EXPECT_TRUE(TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")->Cells(4, june).isEmpty());
+        EXPECT_EQ(TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")
+                      ->Cells(2, RowOf(QStringLiteral("Пробная детализация"))),
                   QStringLiteral("-"));
-        EXPECT_FALSE(dlg->bnCreate->isEnabled());
-        dlg->edFilter->setText(QStringLiteral("июн"));
+        EXPECT_FALSE(TestKit::Child<QPushButton>(dlg, "bnCreate")->isEnabled());
+        TestKit::Child<QLineEdit>(dlg, "edFilter")->setText(QStringLiteral("июн"));
         QStringList shown;
-        for (int r = 1; r < dlg->ASG->RowCount(); ++r)
-            if (!dlg->ASG->IsHiddenRow(r))
-                shown << dlg->ASG->Cells(1, r);
+        for (int r = 1; r < TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")->RowCount(); ++r)
+            if (!TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")->IsHiddenRow(r))
+                shown << TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")->Cells(1, r);
         EXPECT_EQ(shown, (QStringList{QStringLiteral("Reestr2"), QStringLiteral("Июнь")}));
-        EXPECT_TRUE(dlg->bnFilterClearRight->isVisibleTo(dlg.get()));
-        dlg->edFilter->clear();
+        EXPECT_TRUE(TestKit::Child<QToolButton>(dlg, "bnFilterClearRight")->isVisibleTo(dlg.get()));
+        TestKit::Child<QLineEdit>(dlg, "edFilter")->clear();
     });
 }
 
@@ -131,9 +135,10 @@ TEST_F(CatalogueFixture, RowLeftOutByAStoppedLoadIsRepairedWhenListed) {
     Run(false, names, [&] {
         const int row = RowOf(QStringLiteral("Лето"));
         ASSERT_GT(row, 0);
-        EXPECT_EQ(dlg->ASG->Cells(2, row), QStringLiteral("2020-06-01 ... 2020-07-04"));
-        EXPECT_EQ(dlg->ASG->Cells(3, row).toInt(), 2);
-        EXPECT_EQ(dlg->ASG->Cells(4, row).toInt(), 2);
+        EXPECT_EQ(TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")->Cells(2, row),
+                  QStringLiteral("2020-06-01 ... 2020-07-04"));
+        EXPECT_EQ(TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")->Cells(3, row).toInt(), 2);
+        EXPECT_EQ(TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")->Cells(4, row).toInt(), 2);
         dlg->reject();
     });
     env.DM->ADOConnectionReestr->Close();
@@ -143,13 +148,15 @@ TEST_F(CatalogueFixture, RowLeftOutByAStoppedLoadIsRepairedWhenListed) {
 TEST_F(CatalogueFixture, AnalysisModeReturnsTickedRowsOrCurrent) {
     QStringList names{QStringLiteral("Июнь")};
     EXPECT_TRUE(Run(false, names, [&] {
-        EXPECT_EQ(dlg->ASG->Row(), RowOf(QStringLiteral("Июнь")));
+        EXPECT_EQ(TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")->Row(),
+                  RowOf(QStringLiteral("Июнь")));
         dlg->bnSelectClick();
     }));
     EXPECT_EQ(names, QStringList{QStringLiteral("Июнь")});
     names = QStringList{QStringLiteral("Пробная детализация"), QStringLiteral("reestr2")};
     EXPECT_TRUE(Run(false, names, [&] {
-        dlg->ASG->SetCheckBoxState(0, RowOf(QStringLiteral("Июнь")), true);
+        TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")
+            ->SetCheckBoxState(0, RowOf(QStringLiteral("Июнь")), true);
         dlg->bnSelectClick();
     }));
     EXPECT_EQ(names, (QStringList{QStringLiteral("Reestr2"), QStringLiteral("Июнь"),
@@ -181,9 +188,10 @@ TEST_F(CatalogueFixture, CreateValidatesNames) {
         for (const Case &c : cases) {
             dialogs.Clear();
             dialogs.AnswerInput(c.typed);
-            const int before = dlg->ASG->RowCount();
+            const int before = TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")->RowCount();
             dlg->bnCreateClick();
-            EXPECT_EQ(dlg->ASG->RowCount(), before + (c.created.isEmpty() ? 0 : 1))
+            EXPECT_EQ(TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")->RowCount(),
+                      before + (c.created.isEmpty() ? 0 : 1))
                 << c.typed.toStdString();
             const QStringList texts = dialogs.MessageTexts();
             EXPECT_EQ(texts, c.message.isEmpty() ? QStringList() : QStringList{c.message})
@@ -194,7 +202,8 @@ TEST_F(CatalogueFixture, CreateValidatesNames) {
         }
         // A detail made here is selected without the question.
         dialogs.Clear();
-        dlg->ASG->SetCurrentCell(1, RowOf(QStringLiteral("Июль 2020")));
+        TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")
+            ->SetCurrentCell(1, RowOf(QStringLiteral("Июль 2020")));
         dlg->bnSelectClick();
         EXPECT_TRUE(dialogs.Log().isEmpty());
     }));
@@ -205,13 +214,15 @@ TEST_F(CatalogueFixture, CreateValidatesNames) {
 TEST_F(CatalogueFixture, RenameMovesFileAndCatalogueRow) {
     QStringList names;
     Run(true, names, [&] {
-        dlg->ASG->SetCurrentCell(1, RowOf(QStringLiteral("Пробная детализация")));
+        TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")
+            ->SetCurrentCell(1, RowOf(QStringLiteral("Пробная детализация")));
         dialogs.AnswerInput(QStringLiteral("пробная детализация"));
         dlg->bnRenameClick();
         EXPECT_EQ(dialogs.MessageTexts(),
                   QStringList{QStringLiteral("Такая детализация уже существует!")});
         dialogs.Clear();
-        dlg->ASG->SetCurrentCell(1, RowOf(QStringLiteral("Reestr2")));
+        TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")
+            ->SetCurrentCell(1, RowOf(QStringLiteral("Reestr2")));
         dialogs.AnswerInput(QStringLiteral(" Архив "));
         dlg->bnRenameClick();
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
@@ -230,7 +241,7 @@ TEST_F(CatalogueFixture, DeleteAsksFirstAndRemovesFileAndRow) {
     QStringList names;
     Run(true, names, [&] {
         const int june = RowOf(QStringLiteral("Июнь"));
-        dlg->ASG->SetCurrentCell(1, june);
+        TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")->SetCurrentCell(1, june);
         dialogs.AnswerMessage(MsgResult::No);
         dlg->bnDeleteClick();
         EXPECT_EQ(RowOf(QStringLiteral("Июнь")), june);
@@ -239,7 +250,7 @@ TEST_F(CatalogueFixture, DeleteAsksFirstAndRemovesFileAndRow) {
         EXPECT_EQ(RowOf(QStringLiteral("Июнь")), -1);
         EXPECT_EQ(dialogs.Log().at(0).text, QStringLiteral("Удалить детализацию \"Июнь\"?"));
         EXPECT_EQ(dialogs.Log().at(0).caption, QStringLiteral("Удаление детализации"));
-        EXPECT_TRUE(dlg->bnSelect->isEnabled());
+        EXPECT_TRUE(TestKit::Child<QPushButton>(dlg, "bnSelect")->isEnabled());
     });
     EXPECT_FALSE(QFileInfo::exists(env.BaseDir + QStringLiteral("Июнь.SQLITE")));
     env.DM->ADOConnectionReestr->Close();
@@ -267,7 +278,7 @@ TEST_F(CatalogueFixture, ExistingTargetRecreatedOrKeptOrCancelled) {
         dialogs.Clear();
         dialogs.AnswerMessage(c.answer);
         const bool ok = Run(true, names, [&] {
-            dlg->ASG->SetCurrentCell(1, RowOf(name));
+            TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")->SetCurrentCell(1, RowOf(name));
             dlg->bnSelectClick();
         });
         EXPECT_EQ(ok, c.accepted);
@@ -282,15 +293,19 @@ TEST_F(CatalogueFixture, ExistingTargetRecreatedOrKeptOrCancelled) {
 TEST_F(CatalogueFixture, CommentKeptInCatalogueRowOrOnScreenOnly) {
     QStringList names;
     Run(false, names, [&] {
-        dlg->ASG->SetCurrentCell(5, RowOf(QStringLiteral("Июнь")));
-        EXPECT_TRUE(dlg->ASG->HasButton(5, RowOf(QStringLiteral("Июнь"))));
+        TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")
+            ->SetCurrentCell(5, RowOf(QStringLiteral("Июнь")));
+        EXPECT_TRUE(TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")
+                        ->HasButton(5, RowOf(QStringLiteral("Июнь"))));
         dialogs.AnswerInput(QStringLiteral("итоговый"));
         dlg->EditComment();
         EXPECT_EQ(dialogs.Log().at(0).value, QStringLiteral("первый"));
-        dlg->ASG->SetCurrentCell(5, RowOf(QStringLiteral("Пробная детализация")));
+        TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")
+            ->SetCurrentCell(5, RowOf(QStringLiteral("Пробная детализация")));
         dialogs.AnswerInput(QStringLiteral("только на экране"));
         dlg->EditComment();
-        EXPECT_EQ(dlg->ASG->Cells(5, RowOf(QStringLiteral("Пробная детализация"))),
+        EXPECT_EQ(TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")
+                      ->Cells(5, RowOf(QStringLiteral("Пробная детализация"))),
                   QStringLiteral("только на экране"));
     });
     env.DM->ADOConnectionReestr->Close();
@@ -310,8 +325,10 @@ TEST_F(CatalogueFixture, OpensOnTheChosenDetailWithTheNumbersInSight) {
         dlg->resize(500, 300);
         dlg->show();
         QCoreApplication::processEvents();
-        EXPECT_EQ(dlg->ASG->Row(), RowOf(longName));
-        EXPECT_EQ(dlg->ASG->horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")->Row(), RowOf(longName));
+        EXPECT_EQ(
+            TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")->horizontalScrollBar()->value(),
+            0);
     });
 }
 
@@ -334,7 +351,7 @@ TEST_F(CatalogueFixture, NamesAreWholeOrCutOnTheRightWithTheWholeNameAsTheTip) {
             dlg->resize(800, 400);
             dlg->show();
             QCoreApplication::processEvents();
-            Platform::TAdvStringGrid &g = *dlg->ASG;
+            Platform::TAdvStringGrid &g = *TestKit::Child<Platform::TAdvStringGrid>(*dlg, "ASG");
             const int row = RowOf(longName);
             ASSERT_GE(row, 1);
             const int text = QFontMetrics(g.font()).horizontalAdvance(longName);

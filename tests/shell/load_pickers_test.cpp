@@ -35,8 +35,8 @@ struct PickerScript {
 
 QStringList Column(const TfrmGridPicker &p, int col) {
     QStringList texts;
-    for (int r = 1; r < p.ASG->RowCount(); ++r)
-        texts << p.ASG->Cells(col, r);
+    for (int r = 1; r < Child<Platform::TAdvStringGrid>(p, "ASG")->RowCount(); ++r)
+        texts << Child<Platform::TAdvStringGrid>(p, "ASG")->Cells(col, r);
     return texts;
 }
 
@@ -107,9 +107,9 @@ TEST_F(PickerFixture, DepartmentsListedTickedAndRenamed) {
                       (QStringList{QStringLiteral("Бухгалтерия"), QStringLiteral("Отдел продаж")}));
             EXPECT_EQ(Column(p, 2), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
             EXPECT_EQ(p.CheckedNames(), QStringList{QStringLiteral("Бухгалтерия")});
-            EXPECT_TRUE(p.bnSelect->isEnabled());
+            EXPECT_TRUE(Child<QPushButton>(p, "bnSelect")->isEnabled());
             p.CheckName(QStringLiteral("Бухгалтерия"), false);
-            EXPECT_FALSE(p.bnSelect->isEnabled());
+            EXPECT_FALSE(Child<QPushButton>(p, "bnSelect")->isEnabled());
             p.CheckName(QStringLiteral("Отдел продаж"));
             p.bnSelectClick();
             return p.result();
@@ -125,8 +125,8 @@ TEST_F(PickerFixture, DepartmentsListedTickedAndRenamed) {
     {
         PickerScript s([](TfrmGridPicker &p) {
             auto &d = static_cast<TfrmDepList &>(p);
-            EXPECT_TRUE(d.bnEdit->isVisibleTo(&d));
-            EXPECT_EQ(d.ASG->Row(), 2);
+            EXPECT_TRUE(Child<QPushButton>(d, "bnEdit")->isVisibleTo(&d));
+            EXPECT_EQ(Child<Platform::TAdvStringGrid>(d, "ASG")->Row(), 2);
             d.bnEditClick();
             d.bnSelectClick();
             return d.result();
@@ -134,7 +134,7 @@ TEST_F(PickerFixture, DepartmentsListedTickedAndRenamed) {
         ASSERT_TRUE(dlg.QueryName(value, true));
     }
     EXPECT_EQ(value, QStringLiteral("ОТДЕЛ продаж"));
-    EXPECT_TRUE(dlg.DepNamesChanged);
+    EXPECT_TRUE(dlg.DepNamesChanged());
     EXPECT_EQ(dialogs.Log().first().value, QStringLiteral("Отдел продаж"));
     env.DM->ADOConnectionReestr->Close();
     EXPECT_EQ(LoadKit::Env::Rows(Korimo::Classes::TBase::ReestrFileName(env.BaseDir),

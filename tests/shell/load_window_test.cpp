@@ -186,7 +186,7 @@ TEST_F(WindowFixture, ReaderErrorKeepsRowsAddedToExistingDetail) {
     dialogs.AnswerOpen({f});
     dialogs.AnswerMessage(MsgResult::No); // "Добавить"
     CatalogueScript script([](TfrmOpenDetailDialog &d) {
-        d.ASG->SetCurrentCell(1, 1);
+        Child<Platform::TAdvStringGrid>(d, "ASG")->SetCurrentCell(1, 1);
         d.bnSelectClick();
         return d.result();
     });

@@ -242,7 +242,7 @@ TEST_P(Workbooks, SimpleDirectoryRoundTripAndHeaderRow) {
     EXPECT_EQ(dialogs.MessageTexts().last(),
               QStringLiteral("Импорт успешно завершен!\r\nТелефонов: 2"));
     EXPECT_EQ(Rows(all), before);
-    EXPECT_EQ(partners.ASG->RowCount(), 3);
+    EXPECT_EQ(Child<Platform::TAdvStringGrid>(partners, "ASG")->RowCount(), 3);
 
     // A number in the first row is imported; a header row in any case is not.
     const QString first = File(QStringLiteral("first.xlsx"));
@@ -268,7 +268,7 @@ TEST_P(Workbooks, SimpleEditorAddsEditsAndNamesExtraDirectories) {
     TfrmSimplePhonesEditor extra(nullptr, Context());
     extra.setWindowTitle(TfrmSimplePhonesEditor::CustomCaption());
     extra.FillTable(QStringLiteral("1"));
-    EXPECT_EQ(extra.ASG->RowCount(), 2);
+    EXPECT_EQ(Child<Platform::TAdvStringGrid>(extra, "ASG")->RowCount(), 2);
     // An employee's number is refused with its directory; a new one is added to "1".
     dialogs.AnswerInput(QStringLiteral("9161234567"));
     extra.bnAddClick();
@@ -284,7 +284,8 @@ TEST_P(Workbooks, SimpleEditorAddsEditsAndNamesExtraDirectories) {
     extra.ASGButtonClick(1, 2);
     EXPECT_EQ(dialogs.MessageTexts(),
               QStringList{"Телефон 4950000002(4950000002) уже существует в базе данных!"});
-    EXPECT_EQ(extra.ASG->Cells(1, 2), QStringLiteral("8 (495) 555-55-55"));
+    EXPECT_EQ(Child<Platform::TAdvStringGrid>(extra, "ASG")->Cells(1, 2),
+              QStringLiteral("8 (495) 555-55-55"));
     dialogs.AnswerInput(QStringLiteral("комментарий "));
     extra.ASGButtonClick(3, 2);
     EXPECT_EQ(Rows("select Comments from reestr_Phones where PhoneNum10='4955555555'"),
@@ -292,7 +293,7 @@ TEST_P(Workbooks, SimpleEditorAddsEditsAndNamesExtraDirectories) {
 
     // The name and colour of an extra directory live in the settings file.
     bool renamed = false;
-    extra.OnSpravRenamed = [&] { renamed = true; };
+    extra.SetOnSpravRenamed([&] { renamed = true; });
     dialogs.AnswerInput(QStringLiteral("  Поставщики "));
     extra.bnSpravNameClick();
     EXPECT_TRUE(renamed);
@@ -304,17 +305,17 @@ TEST_P(Workbooks, SimpleEditorAddsEditsAndNamesExtraDirectories) {
     extra.bnAddClick();
     EXPECT_EQ(dialogs.MessageTexts(),
               QStringList{"Такой телефон уже существует в справочнике \"Поставщики\"!"});
-    extra.QueryColor = [](QColor &c) {
+    extra.SetQueryColor([](QColor &c) {
         c = QColor(0x11, 0x22, 0x33);
         return true;
-    };
+    });
     extra.plSpravColorClick();
     EXPECT_EQ(
         Ini->ReadInteger(QStringLiteral("Custom Phones Sparav"), QStringLiteral("Color_1"), 0),
         0x332211);
     // Another directory in the same window shows only its rows.
     extra.FillTable(QStringLiteral("2"));
-    EXPECT_EQ(extra.ASG->RowCount(), 1);
+    EXPECT_EQ(Child<Platform::TAdvStringGrid>(extra, "ASG")->RowCount(), 1);
     EXPECT_EQ(extra.PhoneType(), QStringLiteral("2"));
 }
 
@@ -327,9 +328,10 @@ TEST_P(Workbooks, SimpleExportWritesTheGridInItsShownOrder) {
     partners.setWindowTitle(TfrmSimplePhonesEditor::PartnersCaption());
     partners.FillTable(QStringLiteral("P"));
     // A click on the name header sorts by name.
-    Q_EMIT partners.ASG->ClickCell(2, 0);
-    EXPECT_EQ(partners.ASG->Cells(2, 1), QStringLiteral("Альфа"));
-    EXPECT_EQ(partners.ASG->Cells(0, 1), QStringLiteral("1"));
+    Q_EMIT Child<Platform::TAdvStringGrid>(partners, "ASG")->ClickCell(2, 0);
+    EXPECT_EQ(Child<Platform::TAdvStringGrid>(partners, "ASG")->Cells(2, 1),
+              QStringLiteral("Альфа"));
+    EXPECT_EQ(Child<Platform::TAdvStringGrid>(partners, "ASG")->Cells(0, 1), QStringLiteral("1"));
     const QString file = File(QStringLiteral("sorted.xlsx"));
     dialogs.AnswerSave(file);
     dialogs.AnswerMessage(MsgResult::No);

@@ -6,6 +6,7 @@
 #include "shell/openprompt.h"
 #include "shell/rawexport.h"
 #include "storage/rawexport.h"
+#include "testkit/children.h"
 #include "testkit/dialoganswerer.h"
 
 #include <QCheckBox>
@@ -73,9 +74,9 @@ TEST(RawExportMask, OnlyValuesLongerThanFourCharactersAreMasked) {
 TEST_F(RawExportFixture, WindowWritesTheFilteredMaskedFileByteForByte) {
     env.Base->SetConnectionString({"Январь"});
     TfrmExportDetailToTextFile w(env.Context());
-    w.edSotrud->setText("916");
-    w.edAbon->setText("^(495|112)");
-    w.cbSecurity->setChecked(true);
+    TestKit::Child<QLineEdit>(w, "edSotrud")->setText("916");
+    TestKit::Child<QLineEdit>(w, "edAbon")->setText("^(495|112)");
+    TestKit::Child<QCheckBox>(w, "cbSecurity")->setChecked(true);
     // A chosen name with another extension is written as ".txt".
     const QString chosen = env.Tmp.filePath("support.csv");
     dialogs.AnswerSave(chosen);
@@ -92,7 +93,7 @@ TEST_F(RawExportFixture, WindowWritesTheFilteredMaskedFileByteForByte) {
     // An existing file is replaced only on Yes.
     dialogs.AnswerSave(chosen);
     dialogs.AnswerMessage(MsgResult::No);
-    w.edSotrud->clear();
+    TestKit::Child<QLineEdit>(w, "edSotrud")->clear();
     w.bnExportClick();
     EXPECT_EQ(dialogs.Log().last().text, "Файл существует. Заменить?");
     EXPECT_EQ(RawexportReadBytes(env.Tmp.filePath("support.txt")),
@@ -160,7 +161,7 @@ TEST_F(RawExportFixture, SeveralDetailsPutTableNNFirst) {
 TEST_F(RawExportFixture, InvalidExpressionWritesNothing) {
     env.Base->SetConnectionString({"Январь"});
     TfrmExportDetailToTextFile w(env.Context());
-    w.edAbon->setText("[");
+    TestKit::Child<QLineEdit>(w, "edAbon")->setText("[");
     dialogs.AnswerSave(env.Tmp.filePath("bad.txt"));
     EXPECT_THROW(w.bnExportClick(), Platform::ERegExpr);
     EXPECT_FALSE(QFile::exists(env.Tmp.filePath("bad.txt")));

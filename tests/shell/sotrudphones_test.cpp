@@ -173,7 +173,7 @@ TEST_P(SotrudEditor, LimitsAreEditedAndThePanelFollowsTheType) {
     QString shown;
     {
         LimitScript s([&](TfrmLimitEditor &d) {
-            shown = d.edStr->text();
+            shown = Child<QLineEdit>(d, "edStr")->text();
             d.bnOKClick();
             return d.result();
         });
@@ -187,10 +187,10 @@ TEST_P(SotrudEditor, LimitsAreEditedAndThePanelFollowsTheType) {
     // Only digits are typed; Enter stores the number, leading zeros dropped.
     {
         LimitScript s([&](TfrmLimitEditor &d) {
-            d.edStr->clear();
+            Child<QLineEdit>(d, "edStr")->clear();
             for (const QChar ch : QStringLiteral("-0a07"))
                 if (d.edStrKeyPress(ch))
-                    d.edStr->insert(QString(ch));
+                    Child<QLineEdit>(d, "edStr")->insert(QString(ch));
             d.edStrKeyPress(QChar(13));
             return d.result();
         });
@@ -203,7 +203,7 @@ TEST_P(SotrudEditor, LimitsAreEditedAndThePanelFollowsTheType) {
     // A negative text that was pasted is refused and the dialog stays; "Без лимита" gives NULL.
     {
         LimitScript s([&](TfrmLimitEditor &d) {
-            d.edStr->setText(QStringLiteral("-5"));
+            Child<QLineEdit>(d, "edStr")->setText(QStringLiteral("-5"));
             d.bnOKClick();
             EXPECT_EQ(d.result(), 0);
             d.bnNoLimitClick();
@@ -250,7 +250,7 @@ TEST_P(SotrudEditor, LimitsAreEditedAndThePanelFollowsTheType) {
     Child<QRadioButton>(*Ed, "rb_limit_total")->click();
     {
         LimitScript s([&](TfrmLimitEditor &d) {
-            d.edStr->setText(QStringLiteral("1500"));
+            Child<QLineEdit>(d, "edStr")->setText(QStringLiteral("1500"));
             d.bnOKClick();
             return d.result();
         });
@@ -293,8 +293,9 @@ TEST_P(SotrudEditor, DocumentsAreSavedListedOpenedAndDeleted) {
     forms.On<TFormAssignedDocuments>([&](TFormAssignedDocuments &w) {
         dialogs.AnswerOpen({scan});
         w.bnAddClick();
-        EXPECT_EQ(w.ASG->Cells(2, 1), QStringLiteral("Scan.PDF"));
-        EXPECT_EQ(w.ASG->Cells(4, 1), QStringLiteral("8 байт"));
+        EXPECT_EQ(Child<Platform::TAdvStringGrid>(w, "ASG")->Cells(2, 1),
+                  QStringLiteral("Scan.PDF"));
+        EXPECT_EQ(Child<Platform::TAdvStringGrid>(w, "ASG")->Cells(4, 1), QStringLiteral("8 байт"));
         // The same name in other letters asks before replacing.
         dialogs.AnswerMessage(MsgResult::No);
         w.AddDocumentFile(scan);
@@ -321,7 +322,7 @@ TEST_P(SotrudEditor, DocumentsAreSavedListedOpenedAndDeleted) {
     EXPECT_TRUE(Child<QPushButton>(*Ed, "bnTabNumDocs")->isEnabled());
     QString shownTabNum;
     forms.On<TFormAssignedDocuments>([&](TFormAssignedDocuments &w) {
-        shownTabNum = w.lblPhoneNum->text();
+        shownTabNum = Child<QLabel>(w, "lblPhoneNum")->text();
         w.AddDroppedFiles({scan, scan, scan});
         return 0;
     });
@@ -343,13 +344,16 @@ TEST_P(SotrudEditor, DocumentsAreSavedListedOpenedAndDeleted) {
         f.close();
         w.AddDocumentFile(big);
         w.FillDocumentGrid(QString());
-        Q_EMIT w.ASG->ClickCell(4, 0);
-        EXPECT_EQ(w.ASG->Cells(2, 1), QStringLiteral("Scan.PDF"));
-        EXPECT_EQ(w.ASG->Cells(4, 2), QStringLiteral("2.00 Кб"));
-        Q_EMIT w.ASG->ClickCell(4, 0);
-        EXPECT_EQ(w.ASG->Cells(2, 1), QStringLiteral("big.bin"));
+        Q_EMIT Child<Platform::TAdvStringGrid>(w, "ASG")->ClickCell(4, 0);
+        EXPECT_EQ(Child<Platform::TAdvStringGrid>(w, "ASG")->Cells(2, 1),
+                  QStringLiteral("Scan.PDF"));
+        EXPECT_EQ(Child<Platform::TAdvStringGrid>(w, "ASG")->Cells(4, 2),
+                  QStringLiteral("2.00 Кб"));
+        Q_EMIT Child<Platform::TAdvStringGrid>(w, "ASG")->ClickCell(4, 0);
+        EXPECT_EQ(Child<Platform::TAdvStringGrid>(w, "ASG")->Cells(2, 1),
+                  QStringLiteral("big.bin"));
         dialogs.AnswerMessage(MsgResult::Yes);
-        w.ASG->SetCurrentCell(2, 1);
+        Child<Platform::TAdvStringGrid>(w, "ASG")->SetCurrentCell(2, 1);
         w.bnDelClick();
         return 0;
     });
@@ -359,8 +363,8 @@ TEST_P(SotrudEditor, DocumentsAreSavedListedOpenedAndDeleted) {
     forms.On<TFormAssignedDocuments>([&](TFormAssignedDocuments &w) {
         dialogs.AnswerMessage(MsgResult::Yes);
         w.bnDelClick();
-        EXPECT_EQ(w.ASG->Cells(2, 1), QString());
-        EXPECT_FALSE(w.bnDel->isEnabled());
+        EXPECT_EQ(Child<Platform::TAdvStringGrid>(w, "ASG")->Cells(2, 1), QString());
+        EXPECT_FALSE(Child<QPushButton>(w, "bnDel")->isEnabled());
         return 0;
     });
     dialogs.Clear();

@@ -177,7 +177,7 @@ TEST_F(Startup, FirstStartCreatesTheBaseAndWritesTheSettingsAtExit) {
         EXPECT_TRUE(QFileInfo::exists(Reestr()));
         EXPECT_TRUE(QFileInfo::exists(Work(QStringLiteral("Base/Пробная детализация.sqlite"))));
         EXPECT_EQ(main->windowTitle(), kStartupCaption);
-        EXPECT_EQ(main->BaseCaption, kStartupCaption);
+        EXPECT_EQ(main->BaseCaption(), kStartupCaption);
         EXPECT_EQ(Platform::Dialogs::ApplicationTitle(), kStartupCaption);
         // No display name for the desktop to append to each title: the name shows once.
         EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
@@ -610,14 +610,16 @@ TEST_F(Startup, NumberLookupCommandFollowsTheMailingAndOpensOneLookupWindow) {
     EXPECT_TRUE(first->isWindow());
     EXPECT_EQ(first->windowTitle(),
               QStringLiteral("Определение оператора и региона по номеру телефона"));
-    EXPECT_EQ(first->edAddress->text(), server.Url(QStringLiteral("/lookup/?q=")));
+    EXPECT_EQ(Child<QLineEdit>(first, "edAddress")->text(),
+              server.Url(QStringLiteral("/lookup/?q=")));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return server.Requests.contains(QStringLiteral("/lookup/?txc=")); }, 30000));
 
     // The call-detail window's lookup of a number reuses the open window.
     p.Main()->OpenAbcdefBrowser(QStringLiteral("9161234567"));
     EXPECT_EQ(frmInnerBrowser.data(), first.data());
-    EXPECT_EQ(first->edAddress->text(), server.Url(QStringLiteral("/lookup/?q=9161234567")));
+    EXPECT_EQ(Child<QLineEdit>(first, "edAddress")->text(),
+              server.Url(QStringLiteral("/lookup/?q=9161234567")));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return server.Requests.contains(QStringLiteral("/lookup/?txc=9161234567")); },
         30000));

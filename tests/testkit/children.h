@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -21,6 +22,10 @@ template <class T> T *Child(const QObject &parent, const char *name) {
 }
 
 template <class T> T *Child(const QObject *parent, const char *name) {
+    return Child<T>(*parent, name);
+}
+
+template <class T, class W> T *Child(const std::unique_ptr<W> &parent, const char *name) {
     return Child<T>(*parent, name);
 }
 

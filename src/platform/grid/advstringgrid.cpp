@@ -54,8 +54,8 @@ public:
         if (a && a->Font.isValid())
             fg = a->Font;
         bool bold = a && a->Bold > 0;
-        if (m_grid->OnGetCellColor)
-            m_grid->OnGetCellColor(col, row, bg, fg, bold);
+        if (m_grid->OnGetCellColor())
+            m_grid->OnGetCellColor()(col, row, bg, fg, bold);
         if (selected) {
             bg = option.palette.color(QPalette::Highlight);
             fg = option.palette.color(QPalette::HighlightedText);
@@ -138,8 +138,8 @@ public:
             p->drawText(pr, Qt::AlignCenter, QString::number(pct) + QLatin1Char('%'));
         } else if (!text.isEmpty()) {
             Qt::Alignment al = m_grid->Alignment(col, row);
-            if (m_grid->OnGetAlignment)
-                m_grid->OnGetAlignment(col, row, al);
+            if (m_grid->OnGetAlignment())
+                m_grid->OnGetAlignment()(col, row, al);
             if (textBelow)
                 al = (al & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
             int flags = int(al);
@@ -149,7 +149,7 @@ public:
             DrawCellText(*p, textRect, flags, text);
         }
         p->restore();
-        if (m_grid->OnDrawCell) {
+        if (m_grid->OnDrawCell()) {
             p->save();
             p->setBrush(bg);
             p->setFont(font);
@@ -157,7 +157,7 @@ public:
             st.Selected = selected;
             st.Focused = option.state & QStyle::State_HasFocus;
             st.Fixed = fixed;
-            m_grid->OnDrawCell(*p, col, row, r, st);
+            m_grid->OnDrawCell()(*p, col, row, r, st);
             p->restore();
         }
     }
@@ -686,7 +686,7 @@ void TAdvStringGrid::SetCells(int col, int row, const QString &text, const TCell
 
 QString TAdvStringGrid::DisplayText(int col, int row) const {
     const QString t = Cells(col, row);
-    return OnGetDisplText ? OnGetDisplText(col, row, t) : t;
+    return FOnGetDisplText ? FOnGetDisplText(col, row, t) : t;
 }
 
 void TAdvStringGrid::CellChanged(int col, int row) {
@@ -1116,7 +1116,7 @@ int TAdvStringGrid::FittedWidth(int col, int minWidth, int maxWidth) const {
     };
     const bool spans = !m_model->Spans.empty();
     // The grid's own cells (no cell source, no display hook) are read in place.
-    const bool own = !m_model->SourceText && !m_model->SourceAdornment && !OnGetDisplText;
+    const bool own = !m_model->SourceText && !m_model->SourceAdornment && !FOnGetDisplText;
     const TCellTexts &cells = m_model->Columns[col]->Cells;
     // The footer is measured too when the rows measured end before it.
     const int all = VisibleRowCount();
@@ -1134,10 +1134,10 @@ int TAdvStringGrid::FittedWidth(int col, int minWidth, int maxWidth) const {
         int tw = 0;
         if (!text.isEmpty()) {
             bool bold = a && a->Bold > 0;
-            if (OnGetCellColor) {
+            if (FOnGetCellColor) {
                 // Measured in the font the cell is painted with.
                 QColor background, font;
-                OnGetCellColor(col, r, background, font, bold);
+                FOnGetCellColor(col, r, background, font, bold);
             }
             Metrics &m = metricsFor(bold, a && a->FontSize > 0 ? a->FontSize : 0);
             const QFontMetrics &fm = m.Fm;

@@ -306,15 +306,22 @@ public:
     // Copies size, fixed parts, texts, spans, colours, fonts and widths of another grid.
     void CopyLayoutFrom(const TAdvStringGrid &other);
 
-    // Hooks the owner sets, as the grid's events.
-    std::function<QString(int col, int row, const QString &text)> OnGetDisplText;
-    std::function<void(int col, int row, QColor &background, QColor &font, bool &bold)>
-        OnGetCellColor;
-    std::function<void(int col, int row, Qt::Alignment &align)> OnGetAlignment;
+    // Hooks the owner sets, as the grid's events (empty: none).
+    using TGetDisplText = std::function<QString(int col, int row, const QString &text)>;
+    using TGetCellColor =
+        std::function<void(int col, int row, QColor &background, QColor &font, bool &bold)>;
+    using TGetAlignment = std::function<void(int col, int row, Qt::Alignment &align)>;
     // Called after the cell is painted; the painter's brush is the cell's background.
-    std::function<void(QPainter &painter, int col, int row, const QRect &rect,
-                       const TGridDrawState &state)>
-        OnDrawCell;
+    using TDrawCell = std::function<void(QPainter &painter, int col, int row, const QRect &rect,
+                                         const TGridDrawState &state)>;
+    void SetOnGetDisplText(TGetDisplText hook) { FOnGetDisplText = std::move(hook); }
+    void SetOnGetCellColor(TGetCellColor hook) { FOnGetCellColor = std::move(hook); }
+    void SetOnGetAlignment(TGetAlignment hook) { FOnGetAlignment = std::move(hook); }
+    void SetOnDrawCell(TDrawCell hook) { FOnDrawCell = std::move(hook); }
+    const TGetDisplText &OnGetDisplText() const { return FOnGetDisplText; }
+    const TGetCellColor &OnGetCellColor() const { return FOnGetCellColor; }
+    const TGetAlignment &OnGetAlignment() const { return FOnGetAlignment; }
+    const TDrawCell &OnDrawCell() const { return FOnDrawCell; }
 
 Q_SIGNALS:
     void CheckBoxClick(int col, int row, bool state);
@@ -337,6 +344,10 @@ private:
     friend class TAdvGridModel;
     friend class TAdvGridDelegate;
     friend class TFrozenView;
+    TGetDisplText FOnGetDisplText;
+    TGetCellColor FOnGetCellColor;
+    TGetAlignment FOnGetAlignment;
+    TDrawCell FOnDrawCell;
     QModelIndex ViewIndex(int col, int row) const;
     template <typename T> T &ValueAt(int col, int row);
     // Mouse handling of the grid and of its frozen parts: i the cell under the mouse, cell its

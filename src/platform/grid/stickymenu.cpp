@@ -41,9 +41,9 @@ protected:
             const QRect text = row.adjusted(CheckWidth, 0, 0, 0);
             TStickyMenuDrawState state;
             state.Selected = i == FHot;
-            if (FMenu.OnDrawItem) {
+            if (FMenu.OnDrawItem()) {
                 p.save();
-                FMenu.OnDrawItem(p, item, text, state);
+                FMenu.OnDrawItem()(p, item, text, state);
                 p.restore();
             } else {
                 if (state.Selected)
@@ -128,8 +128,8 @@ void TAdvStickyPopupMenu::Popup(const QPoint &globalPos) {
     SetVerticalScrollBar(false);
     resize(content.width() + 2, content.height() + 2);
     move(globalPos);
-    if (OnMenuShow)
-        OnMenuShow(*this);
+    if (FOnMenuShow)
+        FOnMenuShow(*this);
     show();
 }
 
@@ -160,8 +160,8 @@ bool TAdvStickyPopupMenu::VerticalScrollBarShown() const {
 
 void TAdvStickyPopupMenu::hideEvent(QHideEvent *event) {
     QFrame::hideEvent(event);
-    if (OnMenuHide)
-        OnMenuHide(*this);
+    if (FOnMenuHide)
+        FOnMenuHide(*this);
 }
 
 } // namespace Platform

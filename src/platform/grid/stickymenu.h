@@ -53,11 +53,14 @@ public:
 
     // The item's text inside its rectangle (its check box is drawn already); without it the
     // caption is drawn.
-    std::function<void(QPainter &, const TStickyMenuItem &, const QRect &,
-                       const TStickyMenuDrawState &)>
-        OnDrawItem;
-    std::function<void(TAdvStickyPopupMenu &)> OnMenuShow;
-    std::function<void(TAdvStickyPopupMenu &)> OnMenuHide;
+    using TDrawItem = std::function<void(QPainter &, const TStickyMenuItem &, const QRect &,
+                                         const TStickyMenuDrawState &)>;
+    // Called when the menu is shown and when it is hidden.
+    using TMenuEvent = std::function<void(TAdvStickyPopupMenu &)>;
+    void SetOnDrawItem(TDrawItem hook) { FOnDrawItem = std::move(hook); }
+    void SetOnMenuShow(TMenuEvent hook) { FOnMenuShow = std::move(hook); }
+    void SetOnMenuHide(TMenuEvent hook) { FOnMenuHide = std::move(hook); }
+    const TDrawItem &OnDrawItem() const { return FOnDrawItem; }
 
 protected:
     void hideEvent(QHideEvent *event) override;
@@ -66,6 +69,9 @@ private:
     friend class TStickyMenuItems;
     QSize ContentSize() const;
 
+    TDrawItem FOnDrawItem;
+    TMenuEvent FOnMenuShow;
+    TMenuEvent FOnMenuHide;
     std::vector<TStickyMenuItem> FItems;
     QScrollArea *FScroll;
     TStickyMenuItems *FView;

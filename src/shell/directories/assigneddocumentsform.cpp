@@ -138,6 +138,18 @@ TFormAssignedDocuments::TFormAssignedDocuments(
     bottomLayout->addWidget(bnDel);
 
     PopupMenu1 = new QMenu(this);
+    FormMethods::SetObjectNames({
+        {lblObjectName, "lblObjectName"},
+        {lblPhoneNum, "lblPhoneNum"},
+        {lblPersonName, "lblPersonName"},
+        {lblFullPathToDocs, "lblFullPathToDocs"},
+        {ASG, "ASG"},
+        {bnOpen, "bnOpen"},
+        {bnSaveAs, "bnSaveAs"},
+        {bnAdd, "bnAdd"},
+        {bnDel, "bnDel"},
+        {PopupMenu1, "PopupMenu1"},
+    });
     QAction *nOpen = PopupMenu1->addAction(QStringLiteral("Просмотр"));
     QAction *nSaveAs = PopupMenu1->addAction(QStringLiteral("Сохранить как..."));
     QAction *nAdd = PopupMenu1->addAction(QStringLiteral("Добавить"));

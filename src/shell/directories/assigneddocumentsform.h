@@ -44,6 +44,13 @@ public:
     // The document of the current row, null when none.
     const Classes::AssignedDocuments::TDocumentItem *CurrentDocument() const;
 
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
     QLabel *lblObjectName;
     QLabel *lblPhoneNum;
     QLabel *lblPersonName;
@@ -55,13 +62,6 @@ public:
     QPushButton *bnDel;
     QMenu *PopupMenu1;
 
-protected:
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
-private:
     std::shared_ptr<IAssignedDocuments> FPhoneDocumentsModel;
     QString FSaveInitialDir;
 };

@@ -3,10 +3,12 @@
 #include <QHeaderView>
 
 #include "core/commonmethods.h"
+#include "forms/formmethods.h"
 #include "platform/grid/advstringgrid.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -109,6 +111,13 @@ TSearchBar CreateSearchBar(QWidget *Parent) {
     layout->addWidget(b.Find);
     layout->addWidget(b.Export);
     layout->addWidget(b.Import);
+    // The names a window's controls of the bar go by.
+    Classes::Common::FormMethods::SetObjectNames({{b.Add, "bnAdd"},
+                                                  {b.Del, "bnDel"},
+                                                  {b.Find, "bnFind"},
+                                                  {b.Export, "bnExport"},
+                                                  {b.Import, "bnImport"},
+                                                  {b.FindEdit, "edFind"}});
     return b;
 }
 
@@ -124,6 +133,23 @@ void ConnectEditCommands(QObject *Context, const TSearchBar &Bar, const TEditMen
     QObject::connect(Bar.Find, &QPushButton::clicked, Context, Commands.FindNext);
     QObject::connect(Bar.Export, &QPushButton::clicked, Context, Commands.Export);
     QObject::connect(Bar.Import, &QPushButton::clicked, Context, Commands.Import);
+}
+
+void ConnectGridEvents(QObject *Context, Platform::TAdvStringGrid *Grid, QMenu *Menu,
+                       const std::function<void(int col, int row)> &Edit) {
+    QObject::connect(Grid, &Platform::TAdvStringGrid::ButtonClick, Context, Edit);
+    QObject::connect(Grid, &Platform::TAdvStringGrid::DblClickCell, Context,
+                     [Edit](int col, int row) {
+                         if (row >= 1)
+                             Edit(col, row);
+                     });
+    QObject::connect(Grid, &Platform::TAdvStringGrid::RightClickCell, Context,
+                     [Grid, Menu](int col, int row) {
+                         if (row < 1)
+                             return;
+                         Grid->SetCurrentCell(col, row);
+                         Menu->popup(QCursor::pos());
+                     });
 }
 
 } // namespace Korimo::Forms::DirectoryGrid

@@ -67,5 +67,9 @@ struct TEditCommands {
 // connections end with Context.
 void ConnectEditCommands(QObject *Context, const TSearchBar &Bar, const TEditMenu &Menu,
                          const TEditCommands &Commands);
+// Connects the grid's cell button and a double click on a data row to Edit, and a right click
+// on a data row to Menu over that cell, made current; the connections end with Context.
+void ConnectGridEvents(QObject *Context, Platform::TAdvStringGrid *Grid, QMenu *Menu,
+                       const std::function<void(int col, int row)> &Edit);
 
 } // namespace Korimo::Forms::DirectoryGrid

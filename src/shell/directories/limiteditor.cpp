@@ -40,6 +40,13 @@ TfrmLimitEditor::TfrmLimitEditor(QWidget *owner) : QDialog(owner) {
     bnOK = new QPushButton(QStringLiteral("ОК"), this);
     bnCancel = new QPushButton(QStringLiteral("Отмена"), this);
     bnNoLimit = new QPushButton(NoLimitText(), this);
+    FormMethods::SetObjectNames({
+        {lblPrompt, "lblPrompt"},
+        {edStr, "edStr"},
+        {bnOK, "bnOK"},
+        {bnCancel, "bnCancel"},
+        {bnNoLimit, "bnNoLimit"},
+    });
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(bnNoLimit);
     buttons->addStretch(1);

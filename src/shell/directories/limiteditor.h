@@ -29,14 +29,15 @@ public:
     // Enter closes with OK, Escape with Cancel; only digits and Backspace reach the box.
     bool edStrKeyPress(QChar Key);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
     QLabel *lblPrompt;
     QLineEdit *edStr;
     QPushButton *bnOK;
     QPushButton *bnCancel;
     QPushButton *bnNoLimit;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 } // namespace Korimo::Forms::Editors::LimitEditor

@@ -100,6 +100,14 @@ TfrmSimplePhonesEditor::TfrmSimplePhonesEditor(QWidget *owner, const TWindowCont
     bnFind = bar.Find;
     bnExport = bar.Export;
     bnImport = bar.Import;
+    FormMethods::SetObjectNames({
+        {ASG, "ASG"},
+        {plTop, "plTop"},
+        {stSpravName, "stSpravName"},
+        {bnSpravName, "bnSpravName"},
+        {plSpravColor, "plSpravColor"},
+        {PopupMenu1, "PopupMenu1"},
+    });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -121,17 +129,8 @@ TfrmSimplePhonesEditor::TfrmSimplePhonesEditor(QWidget *owner, const TWindowCont
             guard(&TfrmSimplePhonesEditor::bnSpravNameClick));
     connect(plSpravColor, &QPushButton::clicked, this,
             guard(&TfrmSimplePhonesEditor::plSpravColorClick));
-    connect(ASG, &Platform::TAdvStringGrid::ButtonClick, this,
-            [this](int col, int row) { Guarded([=, this] { ASGButtonClick(col, row); }); });
-    connect(ASG, &Platform::TAdvStringGrid::DblClickCell, this, [this](int col, int row) {
-        if (row >= 1)
-            Guarded([=, this] { ASGButtonClick(col, row); });
-    });
-    connect(ASG, &Platform::TAdvStringGrid::RightClickCell, this, [this](int col, int row) {
-        if (row < 1)
-            return;
-        ASG->SetCurrentCell(col, row);
-        PopupMenu1->popup(QCursor::pos());
+    DirectoryGrid::ConnectGridEvents(this, ASG, PopupMenu1, [this](int col, int row) {
+        Guarded([=, this] { ASGButtonClick(col, row); });
     });
     // A click on the header row sorts by that column.
     connect(ASG, &Platform::TAdvStringGrid::ClickCell, this, [this](int col, int row) {

@@ -54,8 +54,18 @@ public:
 
     // The colour dialog (initial colour in, chosen out; false on Cancel); Qt's one unless
     // the window's creator gives another.
-    std::function<bool(QColor &)> QueryColor;
+    void SetQueryColor(std::function<bool(QColor &)> query) { QueryColor = std::move(query); }
     // Called after an extra directory was renamed (the main window recaptions its menu).
+    void SetOnSpravRenamed(std::function<void()> onRenamed) {
+        OnSpravRenamed = std::move(onRenamed);
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::function<bool(QColor &)> QueryColor;
     std::function<void()> OnSpravRenamed;
 
     Platform::TAdvStringGrid *ASG;
@@ -67,11 +77,6 @@ public:
     QLineEdit *edFind;
     QMenu *PopupMenu1;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     void Renumber();
     void CurrentCellChanged(int col, int row);
     bool RunStatement(const QString &phone, const std::function<void()> &statement);

@@ -117,7 +117,7 @@ TfrmSotrudPhonesEditor::TfrmSotrudPhonesEditor(QWidget *owner, const TWindowCont
     : QWidget(owner), QueryDepartment([](const TWindowContext &ctx, QString &value, bool &changed) {
           Lists::DepartmentsList::TfrmDepList picker(nullptr, ctx);
           const bool picked = picker.QueryName(value, true);
-          changed = picker.DepNamesChanged;
+          changed = picker.DepNamesChanged();
           return picked;
       }),
       FContext(context), FPhones(context.DM ? context.DM->ADOConnectionReestr : nullptr),
@@ -255,17 +255,8 @@ void TfrmSotrudPhonesEditor::CreateControls() {
          guard(&TfrmSotrudPhonesEditor::edFindChange), guard(&TfrmSotrudPhonesEditor::bnFindClick),
          guard(&TfrmSotrudPhonesEditor::bnExportClick),
          guard(&TfrmSotrudPhonesEditor::bnImportClick)});
-    connect(ASG, &Platform::TAdvStringGrid::ButtonClick, this,
-            [this](int col, int row) { Guarded([=, this] { ASGButtonClick(col, row); }); });
-    connect(ASG, &Platform::TAdvStringGrid::DblClickCell, this, [this](int col, int row) {
-        if (row >= 1)
-            Guarded([=, this] { ASGButtonClick(col, row); });
-    });
-    connect(ASG, &Platform::TAdvStringGrid::RightClickCell, this, [this](int col, int row) {
-        if (row < 1)
-            return;
-        ASG->SetCurrentCell(col, row);
-        PopupMenu1->popup(QCursor::pos());
+    DirectoryGrid::ConnectGridEvents(this, ASG, PopupMenu1, [this](int col, int row) {
+        Guarded([=, this] { ASGButtonClick(col, row); });
     });
     // A click on the header row sorts by that column.
     connect(ASG, &Platform::TAdvStringGrid::ClickCell, this, [this](int col, int row) {
@@ -291,12 +282,6 @@ void TfrmSotrudPhonesEditor::CreateControls() {
         });
     FormMethods::SetObjectNames({
         {ASG, "ASG"},
-        {bnAdd, "bnAdd"},
-        {bnDel, "bnDel"},
-        {bnFind, "bnFind"},
-        {bnExport, "bnExport"},
-        {bnImport, "bnImport"},
-        {edFind, "edFind"},
         {stPhoneNum, "stPhoneNum"},
         {stTabelNum, "stTabelNum"},
         {stAlias, "stAlias"},

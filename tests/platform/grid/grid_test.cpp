@@ -575,9 +575,8 @@ TEST(GridWidget, PaintsEveryCellKindAndReportsClicks) {
     g.SetRowColor(2, QColor(221, 255, 221));
     g.SetFontStyle(1, 2, true, true);
     int drawn = 0;
-    g.OnDrawCell = [&](QPainter &, int, int, const QRect &, const Platform::TGridDrawState &) {
-        ++drawn;
-    };
+    g.SetOnDrawCell(
+        [&](QPainter &, int, int, const QRect &, const Platform::TGridDrawState &) { ++drawn; });
     g.show();
     const QImage img = g.grab().toImage();
     EXPECT_FALSE(img.isNull());
@@ -683,7 +682,7 @@ TEST(GridWidget, AutoSizeReadsOwnCellsAsTheDisplayHookShowsThem) {
     TAdvStringGrid own, hooked;
     fill(own);
     fill(hooked);
-    hooked.OnGetDisplText = [](int, int, const QString &text) { return text; };
+    hooked.SetOnGetDisplText([](int, int, const QString &text) { return text; });
     for (int c = 0; c < 3; ++c) {
         own.AutoSizeCol(c, 10);
         hooked.AutoSizeCol(c, 10);
@@ -738,11 +737,11 @@ TEST(StickyMenu, ClicksToggleTheItemAndKeepTheMenuOpen) {
         };
     }
     bool shown = false, hidden = false;
-    menu.OnMenuShow = [&](Platform::TAdvStickyPopupMenu &m) {
+    menu.SetOnMenuShow([&](Platform::TAdvStickyPopupMenu &m) {
         shown = true;
         m.SetVerticalScrollBar(true);
-    };
-    menu.OnMenuHide = [&](Platform::TAdvStickyPopupMenu &) { hidden = true; };
+    });
+    menu.SetOnMenuHide([&](Platform::TAdvStickyPopupMenu &) { hidden = true; });
     menu.Popup(QPoint(10, 10));
     EXPECT_TRUE(shown);
     EXPECT_TRUE(menu.VerticalScrollBarShown());
@@ -1174,7 +1173,7 @@ TEST(GridWidget, AutomaticWidthsMeasureTheFooterAndTheHooksBoldCells) {
     g.SetCells(1, 6002, total);
     g.SetCells(2, 1, figure);
     g.EndUpdate();
-    g.OnGetCellColor = [](int col, int, QColor &, QColor &, bool &bold) { bold = col == 2; };
+    g.SetOnGetCellColor([](int col, int, QColor &, QColor &, bool &bold) { bold = col == 2; });
     g.SetColAutoWidth(1, 10);
     g.SetColAutoWidth(2, 10);
     QFont bold = g.font();
