@@ -2,6 +2,7 @@
 // its sandbox when the program runs as root.
 
 #include "testkit/browser_kit.h"
+#include "testkit/children.h"
 
 #include "core/globals.h"
 #include "platform/browser/webbrowser.h"
@@ -125,7 +126,11 @@ TEST(WebEngineSandbox, AsRootTheLookupWindowOpensWithoutTheSandboxAndTheLogSaysS
         new Korimo::Forms::InnerBrowser::TfrmInnerBrowser(nullptr, QStringLiteral("AbcdefBrowser"));
     w->Navigate(server.Url(QStringLiteral("/?txc=1")), QStringLiteral("Номер"));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return w && w->WebBrowser1->Title() == BrowserKit::TPageServer::Title(); }, 30000));
+        [&] {
+            return w && TestKit::Child<Platform::TWebBrowser>(w, "WebBrowser1")->Title() ==
+                            BrowserKit::TPageServer::Title();
+        },
+        30000));
     delete w.data();
     Korimo::IniFile = savedIni;
 

@@ -145,16 +145,17 @@ TEST(Progress, BarAndRemainingTimeFollowTheWorkDone) {
     clock.now += 20000; // the rows are being sorted
     p.RestartEstimate();
     p.ProgressByWork(1, 400, 854000, 8540000, QStringLiteral("9160000001"));
-    EXPECT_EQ(w->lblNumByNum->text(), QStringLiteral("1/400"));
-    EXPECT_EQ(w->lblPercent->text(), QStringLiteral("10%"));
-    EXPECT_EQ(w->ProgressBar->value(), 10);
+    EXPECT_EQ(TestKit::Child<QLabel>(w, "lblNumByNum")->text(), QStringLiteral("1/400"));
+    EXPECT_EQ(TestKit::Child<QLabel>(w, "lblPercent")->text(), QStringLiteral("10%"));
+    EXPECT_EQ(TestKit::Child<QProgressBar>(w, "ProgressBar")->value(), 10);
     clock.now += 3000;
     w->UpdateTimerLabels();
-    EXPECT_EQ(w->lblTimerLeft->text(), QStringLiteral("00:27")); // 90 * 300 ms
+    // 90 * 300 ms
+    EXPECT_EQ(TestKit::Child<QLabel>(w, "lblTimerLeft")->text(), QStringLiteral("00:27"));
     // Without a whole to weigh by, the steps count.
     p.ProgressByWork(200, 400, 5, 0, QString());
-    EXPECT_EQ(w->lblPercent->text(), QStringLiteral("50%"));
-    EXPECT_EQ(w->lblNumByNum->text(), QStringLiteral("200/400"));
+    EXPECT_EQ(TestKit::Child<QLabel>(w, "lblPercent")->text(), QStringLiteral("50%"));
+    EXPECT_EQ(TestKit::Child<QLabel>(w, "lblNumByNum")->text(), QStringLiteral("200/400"));
 }
 
 // Captions, titles and messages are shown whole: the window widens to them, the title bar
@@ -174,9 +175,11 @@ TEST(Progress, TextsAndTitleFitTheWindow) {
         p.Progress(c.pos, c.max, QString::fromUtf8(c.message));
         TfrmProgress *w = p.Window();
         QCoreApplication::processEvents();
-        for (QLabel *l : {w->lblCaption, w->lblMessage, w->lblNumByNum})
+        for (const char *name : {"lblCaption", "lblMessage", "lblNumByNum"}) {
+            QLabel *l = TestKit::Child<QLabel>(w, name);
             EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(l->text()))
                 << qPrintable(l->text());
+        }
         EXPECT_GE(w->width(), QFontMetrics(w->font()).horizontalAdvance(w->windowTitle()) +
                                   TfrmProgress::TitleRoom(w));
     }

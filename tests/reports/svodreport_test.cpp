@@ -119,15 +119,18 @@ TEST_F(SvodReportTest, ProgressFollowsTheCallsOfTheWholeDetail) {
         SCOPED_TRACE(c.what);
         int asked = 0, firstPercent = -1;
         Korimo::Forms::SvodReport::TSvodReportHooks h;
-        h.AskOperatorTotals = [&](TfrmSvodReport &) {
+        TfrmSvodReport *window = nullptr;
+        h.AskOperatorTotals = [&](const Korimo::Forms::TWindowContext &, QWidget &) {
             ++asked;
             return true;
         };
-        h.OnPhoneBuilt = [&](TfrmSvodReport &r, int done) {
+        h.OnPhoneBuilt = [&](Korimo::Forms::SvodReport::TSvodReport &, int done) {
             if (done == 0)
-                firstPercent = r.ProgressForm()->Window()->ProgressBar->value();
+                firstPercent =
+                    Child<QProgressBar>(window->ProgressForm()->Window(), "ProgressBar")->value();
         };
         TfrmSvodReport w(ctx, nullptr, nullptr, std::move(h));
+        window = &w;
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         w.show();
         w.CreateReport({}, {}, List(), List(c.phones), List(), false, 8);
@@ -289,14 +292,16 @@ TEST_F(SvodReportTest, AReplacedOrClosedWindowStopsItsWatchAndNotice) {
 
     // Stopped and closed during its build.
     Korimo::Forms::SvodReport::TSvodReportHooks h;
-    h.OnPhoneBuilt = [](TfrmSvodReport &r, int done) {
+    TfrmSvodReport *window = nullptr;
+    h.OnPhoneBuilt = [&](Korimo::Forms::SvodReport::TSvodReport &r, int done) {
         if (done == 0) {
-            r.Report().Stop();
-            r.close();
+            r.Stop();
+            window->close();
         }
     };
     QPointer<TfrmSvodReport> closed =
         new TfrmSvodReport(env.Context(), nullptr, nullptr, std::move(h));
+    window = closed;
     closed->show();
     Build(*closed);
     ASSERT_FALSE(closed.isNull());

@@ -4,6 +4,7 @@
 #include "shell/detinfo.h"
 #include "storage/serverdetails.h"
 #include "testkit/basebackend.h"
+#include "testkit/children.h"
 #include "testkit/dialoganswerer.h"
 #include "testkit/formanswerer.h"
 
@@ -25,8 +26,9 @@ protected:
     }
     QStringList Listed(TfrmOpenDetailDialog &dlg) const {
         QStringList n;
-        for (int r = 1; r < dlg.ASG->RowCount(); ++r)
-            n << dlg.ASG->Cells(1, r);
+        auto *grid = TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG");
+        for (int r = 1; r < grid->RowCount(); ++r)
+            n << grid->Cells(1, r);
         return n;
     }
     TestKit::ScriptedDialogs dialogs;
@@ -58,7 +60,8 @@ TEST_P(ServerCatalogueTest, NamesTooLongForTheServerAreRefusedInTheirOwnBox) {
             SCOPED_TRACE(c.name.toStdString());
             for (const bool rename : {false, true}) {
                 dialogs.Clear();
-                dlg.ASG->SetCurrentCell(1, int(Listed(dlg).indexOf(QStringLiteral("Июнь"))) + 1);
+                TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")
+                    ->SetCurrentCell(1, int(Listed(dlg).indexOf(QStringLiteral("Июнь"))) + 1);
                 dialogs.AnswerInput(c.name);
                 if (rename)
                     dlg.bnRenameClick();
@@ -79,7 +82,8 @@ TEST_P(ServerCatalogueTest, NamesTooLongForTheServerAreRefusedInTheirOwnBox) {
                     dlg.bnRenameClick();
                 } else {
                     dialogs.AnswerMessage(Platform::MsgResult::Yes);
-                    dlg.ASG->SetCurrentCell(1, int(Listed(dlg).indexOf(c.name)) + 1);
+                    TestKit::Child<Platform::TAdvStringGrid>(dlg, "ASG")
+                        ->SetCurrentCell(1, int(Listed(dlg).indexOf(c.name)) + 1);
                     dlg.bnDeleteClick();
                 }
             }

@@ -232,7 +232,7 @@ TEST_F(WindowFixture, ReaderErrorAboutItsFileIsALoadErrorBox) {
     dialogs.AnswerOpen({f, next});
     dialogs.AnswerMessage(MsgResult::No); // "Добавить"
     CatalogueScript script([](TfrmOpenDetailDialog &d) {
-        d.ASG->SetCurrentCell(1, 1);
+        Child<Platform::TAdvStringGrid>(d, "ASG")->SetCurrentCell(1, 1);
         d.bnSelectClick();
         return d.result();
     });
@@ -310,7 +310,7 @@ TEST_F(WindowFixture, DetailThatReceivedNothingIsRemovedOrSaidEmpty) {
             dialogs.AnswerInput(QStringLiteral("Новая"));
         CatalogueScript script([&c](TfrmOpenDetailDialog &d) {
             if (c.recreate)
-                d.ASG->SetCurrentCell(1, 1);
+                Child<Platform::TAdvStringGrid>(d, "ASG")->SetCurrentCell(1, 1);
             else
                 d.bnCreateClick();
             d.bnSelectClick();
