@@ -4,34 +4,27 @@
 // window: the report list, the header, the table page with the report sheets and the command
 // bar, the chart sheets, and the build that fills them.
 
+#include "forms/progress.h"
+#include "platform/ini/memini.h"
+#include "reports/svodchartpages.h"
 #include "reports/svodchecked.h"
+#include "reports/svodcustom.h"
+#include "reports/svoddrawmodes.h"
+#include "reports/svodfilters.h"
+#include "reports/svodheader.h"
 #include "reports/svodnavigation.h"
 #include "reports/svodpagehost.h"
+#include "reports/svodreportlist.h"
 #include "reports/svodreportmodel.h"
 #include "reports/svodtablepages.h"
 
 #include <QStringList>
+#include <QTabWidget>
+#include <QWidget>
 
 #include <functional>
 
-class QTabWidget;
-class QWidget;
-
-namespace Platform {
-class TMemIniFile;
-}
-namespace Korimo::Forms::Progress {
-class TProgressForm;
-}
-
 namespace Korimo::Forms::SvodReport {
-
-class TSvodChartPages;
-class TSvodColumnFilters;
-class TSvodCustomReports;
-class TSvodDrawModes;
-class TSvodHeader;
-class TSvodReportList;
 
 // What a build asks and reports beside the pages; each empty one does nothing.
 struct TSvodBuildHooks {

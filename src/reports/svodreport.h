@@ -19,33 +19,13 @@
 
 #include <functional>
 
-class QLabel;
-class QListWidget;
-class QPushButton;
-class QTabWidget;
 class QTimer;
-class QToolButton;
 
-namespace Platform {
-class TAdvStringGrid;
-}
-namespace Korimo::Forms::Progress {
-class TProgressForm;
-}
 namespace Korimo::Forms::Dialogs::WarningBaseIsChanged {
 class TWarningMessage;
 }
 
 namespace Korimo::Forms::SvodReport {
-
-class TSvodNavigation;
-class TSvodCustomReports;
-class TSvodColumnFilters;
-class TSvodCheckedPhones;
-class TSvodChartPages;
-class TSvodDrawModes;
-class TSvodHeader;
-class TSvodReportList;
 
 // What a window asks, opens and reports besides its pages: each empty one takes its default.
 struct TSvodReportHooks {
