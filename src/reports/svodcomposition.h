@@ -69,24 +69,27 @@ public:
     // Fills the report list and shows its sheet.
     void FillReportList();
 
-    // The outer pages ("PageControlMain") and the table page ("tsTable").
-    QTabWidget &Pages() const { return *FPages; }
+    // The outer pages for the host: the table page ("tsTable"), shows it or Sheet; the page
+    // shown.
     QWidget &TablePage() const { return *FTablePage; }
+    void ShowTablePage();
+    void ShowSheet(QWidget &Sheet);
+    const QWidget *CurrentPage() const;
+
+    // The report sheets, the chart sheets, the drawing mode of the bars, the header and the
+    // report list.
     TSvodTablePages &Tables() const { return *FTables; }
     TSvodChartPages &Charts() const { return *FCharts; }
     TSvodDrawModes &DrawModes() const { return *FDrawModes; }
     TSvodHeader &Header() const { return *FHeader; }
     TSvodReportList &ReportList() const { return *FReportList; }
+    // The progress window of the running build, else null.
+    Progress::TProgressForm *ProgressForm() const { return FProgressForm; }
+    // The commands: tabs and jumps, the custom reports, the column filters, the checked phones.
     TSvodNavigation &Navigation() const { return *FNavigation; }
     TSvodCustomReports &CustomReports() const { return *FCustomReports; }
     TSvodColumnFilters &ColumnFilters() const { return *FColumnFilters; }
     TSvodCheckedPhones &CheckedPhones() const { return *FCheckedPhones; }
-    // The outer pages for the host: shows the table page or Sheet; the page shown.
-    void ShowTablePage();
-    void ShowSheet(QWidget &Sheet);
-    const QWidget *CurrentPage() const;
-    // The progress window of the running build, else null.
-    Progress::TProgressForm *ProgressForm() const { return FProgressForm; }
 
 private:
     TSvodReport &FReport;
