@@ -5,6 +5,7 @@
 
 #include "analysis/phonesvodcollection.h"
 #include "reports/svodchecked.h"
+#include "reports/svodcomposition.h"
 #include "reports/svodnavigation.h"
 #include "reports/svodpagehost.h"
 #include "reports/svodreportmodel.h"
@@ -18,33 +19,13 @@
 
 #include <functional>
 
-class QLabel;
-class QListWidget;
-class QPushButton;
-class QTabWidget;
 class QTimer;
-class QToolButton;
 
-namespace Platform {
-class TAdvStringGrid;
-}
-namespace Korimo::Forms::Progress {
-class TProgressForm;
-}
 namespace Korimo::Forms::Dialogs::WarningBaseIsChanged {
 class TWarningMessage;
 }
 
 namespace Korimo::Forms::SvodReport {
-
-class TSvodNavigation;
-class TSvodCustomReports;
-class TSvodColumnFilters;
-class TSvodCheckedPhones;
-class TSvodChartPages;
-class TSvodDrawModes;
-class TSvodHeader;
-class TSvodReportList;
 
 // What a window asks, opens and reports besides its pages: each empty one takes its default.
 struct TSvodReportHooks {
@@ -84,16 +65,16 @@ public:
     TSvodReport &Report() { return FReport; }
     const TSvodReport &Report() const { return FReport; }
     // The thirteen report sheets with their grids.
-    TSvodTablePages &Tables() const { return *FTables; }
+    TSvodTablePages &Tables() const { return FPages.Tables(); }
     // The two chart sheets with their buttons.
-    TSvodChartPages &Charts() const { return *FCharts; }
+    TSvodChartPages &Charts() const { return FPages.Charts(); }
     // The drawing mode of the grids' in-cell bars.
-    TSvodDrawModes &DrawModes() const { return *FDrawModes; }
+    TSvodDrawModes &DrawModes() const { return FPages.DrawModes(); }
     // The labels, command buttons and find panel over the sheets.
-    TSvodHeader &Header() const { return *FHeader; }
+    TSvodHeader &Header() const { return FPages.Header(); }
     // The list of the sheets at the left ("lbReportList").
-    TSvodReportList *ReportList() const { return FReportList; }
-    Progress::TProgressForm *ProgressForm() const { return FProgressForm; }
+    TSvodReportList *ReportList() const { return &FPages.ReportList(); }
+    Progress::TProgressForm *ProgressForm() const { return FPages.ProgressForm(); }
     // What the window gives its pages and commands.
     TSvodPageHost &PageHost() { return *this; }
     const TSvodPageHost &PageHost() const { return *this; }
@@ -109,12 +90,12 @@ public:
     }
 
     // Tabs, report list, jumps, call-detail openings, menus and find.
-    TSvodNavigation *Navigation() const { return FNavigation; }
+    TSvodNavigation *Navigation() const { return &FPages.Navigation(); }
     // The custom reports of the custom sheet around its grid.
-    TSvodCustomReports *CustomReportsPage() const { return FCustomReportsPage; }
+    TSvodCustomReports *CustomReportsPage() const { return &FPages.CustomReports(); }
     // The column filters and the commands on checked phones, with their controls.
-    TSvodColumnFilters *ColumnFilters() const { return FColumnFilters; }
-    TSvodCheckedPhones *CheckedPhones() const { return FCheckedPhones; }
+    TSvodColumnFilters *ColumnFilters() const { return &FPages.ColumnFilters(); }
+    TSvodCheckedPhones *CheckedPhones() const { return &FPages.CheckedPhones(); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -123,37 +104,28 @@ private:
     // TSvodPageHost: the window's context, its pages and its work.
     const TWindowContext &Context() const override { return FContext; }
     QWidget &DialogParent() override { return *this; }
-    const QWidget &TablePage() const override { return *FtsTable; }
-    const QWidget *CurrentPage() const override;
-    void ShowTablePage() override;
-    void ShowSheet(QWidget &Sheet) override;
+    const QWidget &TablePage() const override { return FPages.TablePage(); }
+    const QWidget *CurrentPage() const override { return FPages.CurrentPage(); }
+    void ShowTablePage() override { FPages.ShowTablePage(); }
+    void ShowSheet(QWidget &Sheet) override { FPages.ShowSheet(Sheet); }
     bool WorkStopped() const override { return FWorkStopped; }
     bool *WorkStopFlag() override { return &FWorkStopped; }
     void BeginWork() override;
     void EndWork() override;
 
-    void FormCreate();
     void SaveSettings();
     QWidget *HostWindow();
+    // The build's question and reports, and its end in the window.
+    TSvodBuildHooks BuildHooks();
 
     TWindowContext FContext;
     QWidget **FMySelf = nullptr;
-    QTabWidget *FPageControlMain = nullptr;
-    QWidget *FtsTable = nullptr;
     QTimer *FTimerViewChangesInReestr = nullptr;
     TSvodReportHooks FHooks;
     TSvodReport FReport;
-    TSvodTablePages *FTables = nullptr;
-    TSvodChartPages *FCharts = nullptr;
-    TSvodDrawModes *FDrawModes = nullptr;
-    TSvodHeader *FHeader = nullptr;
-    TSvodReportList *FReportList = nullptr;
-    TSvodNavigation *FNavigation = nullptr;
-    TSvodCustomReports *FCustomReportsPage = nullptr;
-    TSvodColumnFilters *FColumnFilters = nullptr;
-    TSvodCheckedPhones *FCheckedPhones = nullptr;
+    // Held in place: the pages' signals may reach it while the window's children go.
+    TSvodComposition FPages;
     Dialogs::WarningBaseIsChanged::TWarningMessage *FWarningMessageForm = nullptr;
-    Progress::TProgressForm *FProgressForm = nullptr;
     bool FFreeWhenIdle = false;
     int FWorkDepth = 0;
     bool FWorkStopped = false;

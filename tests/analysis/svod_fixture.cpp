@@ -82,37 +82,10 @@ void SvodFixture::TearDown() {
 
 void SvodFixture::MakeDetail(const std::vector<TRow> &rows) {
     const QString name = QStringLiteral("Тест");
-    {
-        Platform::TADOConnection c(QStringLiteral("svod_make_detail"));
-        if (IsServer()) {
-            c.SetServerConnectionString(Db->ConnectionString());
-            TSchema::CreateDetailTable(c, name);
-        } else {
-            const QString file = TBase::DetailFileName(BaseDir, name);
-            TSchema::CreateDetailDatabase(file);
-            c.SetDatabaseFile(file);
-        }
-        Platform::TTableAppender a(
-            &c, IsServer() ? TBase::DetailTable(name) : QStringLiteral("Detail"),
-            {QStringLiteral("PhoneNum"), QStringLiteral("CallDateTime"),
-             QStringLiteral("AbonentPrep"), QStringLiteral("Duration"), QStringLiteral("Direction"),
-             QStringLiteral("Service"), QStringLiteral("ServicePrep"),
-             QStringLiteral("local_MG_roum"), QStringLiteral("Cost"), QStringLiteral("ZonePC")});
-        for (const TRow &r : rows) {
-            a.SetText(0, QString::fromUtf8(r.PhoneNum));
-            a.SetText(1, QString::fromUtf8(r.CallDateTime));
-            a.SetText(2, QString::fromUtf8(r.AbonentPrep));
-            a.SetInt(3, r.Duration);
-            a.SetText(4, QString::fromUtf8(r.Direction));
-            a.SetText(5, QString::fromUtf8(r.Service));
-            a.SetText(6, QString::fromUtf8(r.ServicePrep));
-            a.SetText(7, QString::fromUtf8(r.Zone));
-            a.SetFloat(8, r.Cost);
-            a.SetText(9, QStringLiteral("Москва"));
-            a.Append();
-        }
-        a.Finish();
-    }
+    TestKit::MakeDetail(
+        name, rows,
+        {QStringLiteral("local_MG_roum"), {{QStringLiteral("ZonePC"), QStringLiteral("Москва")}}},
+        BaseDir, IsServer() ? Db->ConnectionString() : QString());
     Base.SetConnectionString({name});
 }
 

@@ -11,6 +11,7 @@
 #include "storage/datbaseconnections.h"
 #include "storage/tbase.h"
 #include "testkit/backends.h"
+#include "testkit/detailkit.h"
 
 #include <QTemporaryDir>
 
@@ -20,17 +21,7 @@
 
 namespace SvodTest {
 
-struct TRow {
-    const char *PhoneNum;
-    const char *CallDateTime;
-    const char *AbonentPrep;
-    qint64 Duration;
-    const char *Direction;
-    const char *Service;
-    const char *ServicePrep;
-    const char *Zone;
-    double Cost;
-};
+using TRow = TestKit::TDetailCall;
 
 // Employee A (limit type "F", 100), employee B (type "N"), a partner and a known number.
 extern const char *const PhoneA;

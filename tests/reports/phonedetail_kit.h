@@ -28,6 +28,7 @@
 #include "storage/tbase.h"
 #include "testkit/basebackend.h"
 #include "testkit/children.h"
+#include "testkit/detailkit.h"
 #include "testkit/formanswerer.h"
 
 #include <QCheckBox>
@@ -47,17 +48,7 @@ using Korimo::Classes::TBase;
 using Korimo::Storage::TSchema;
 namespace Svod = Korimo::Classes::CalcPhoneSvod;
 
-struct TCall {
-    const char *PhoneNum;
-    const char *CallDateTime;
-    const char *AbonentPrep;
-    qint64 Duration;
-    const char *Direction;
-    const char *Service;
-    const char *ServicePrep;
-    const char *ZonePC;
-    double Cost;
-};
+using TCall = TestKit::TDetailCall;
 
 inline const char *const PhoneA = "9161111111";  // employee, alias "Иванов"
 inline const char *const PhoneB = "9162222222";  // in no directory
@@ -112,40 +103,11 @@ protected:
 
     void MakeDetail(const std::vector<TCall> &calls) {
         const QString name = QStringLiteral("Май");
-        Platform::TADOConnection c(QStringLiteral("phonedetail_make"));
-        if (IsServer()) {
-            c.SetServerConnectionString(Db->ConnectionString());
-            TSchema::CreateDetailTable(c, name);
-        } else {
-            const QString file = TBase::DetailFileName(Base.CurrentBaseDir(), name);
-            TSchema::CreateDetailDatabase(file);
-            c.SetDatabaseFile(file);
-        }
-        {
-            Platform::TTableAppender a(
-                &c, IsServer() ? TBase::DetailTable(name) : QStringLiteral("Detail"),
-                {QStringLiteral("PhoneNum"), QStringLiteral("CallDateTime"),
-                 QStringLiteral("AbonentPrep"), QStringLiteral("Duration"),
-                 QStringLiteral("Direction"), QStringLiteral("Service"),
-                 QStringLiteral("ServicePrep"), QStringLiteral("ZonePC"), QStringLiteral("ZoneVTK"),
-                 QStringLiteral("local_MG_roum"), QStringLiteral("Cost")});
-            for (const TCall &r : calls) {
-                a.SetText(0, QString::fromUtf8(r.PhoneNum));
-                a.SetText(1, QString::fromUtf8(r.CallDateTime));
-                a.SetText(2, QString::fromUtf8(r.AbonentPrep));
-                a.SetInt(3, r.Duration);
-                a.SetText(4, QString::fromUtf8(r.Direction));
-                a.SetText(5, QString::fromUtf8(r.Service));
-                a.SetText(6, QString::fromUtf8(r.ServicePrep));
-                a.SetText(7, QString::fromUtf8(r.ZonePC));
-                a.SetText(8, QStringLiteral("ВТК"));
-                a.SetText(9, QStringLiteral("LOCAL"));
-                a.SetFloat(10, r.Cost);
-                a.Append();
-            }
-            a.Finish();
-        }
-        c.Close();
+        TestKit::MakeDetail(name, calls,
+                            {QStringLiteral("ZonePC"),
+                             {{QStringLiteral("ZoneVTK"), QStringLiteral("ВТК")},
+                              {QStringLiteral("local_MG_roum"), QStringLiteral("LOCAL")}}},
+                            Base.CurrentBaseDir(), IsServer() ? Db->ConnectionString() : QString());
         Base.SetConnectionString({name});
     }
 

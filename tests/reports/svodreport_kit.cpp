@@ -2,7 +2,6 @@
 
 #include "analysis/abcdefoperatornames.h"
 #include "core/globals.h"
-#include "platform/db/appender.h"
 
 #include <QFile>
 
@@ -46,30 +45,7 @@ Env::~Env() {
 }
 
 void Env::MakeDetail(const std::vector<TRow> &rows, const QString &name) {
-    CreateDetail(name);
-    {
-        Platform::TADOConnection c(QStringLiteral("svodreport_make_detail"));
-        c.SetDatabaseFile(DetailFile(name));
-        Platform::TTableAppender a(&c, QStringLiteral("Detail"),
-                                   {QStringLiteral("PhoneNum"), QStringLiteral("CallDateTime"),
-                                    QStringLiteral("AbonentPrep"), QStringLiteral("Duration"),
-                                    QStringLiteral("Direction"), QStringLiteral("Service"),
-                                    QStringLiteral("ServicePrep"), QStringLiteral("local_MG_roum"),
-                                    QStringLiteral("Cost")});
-        for (const TRow &r : rows) {
-            a.SetText(0, QString::fromUtf8(r.PhoneNum));
-            a.SetText(1, QString::fromUtf8(r.CallDateTime));
-            a.SetText(2, QString::fromUtf8(r.Abonent));
-            a.SetInt(3, r.Duration);
-            a.SetText(4, QString::fromUtf8(r.Direction));
-            a.SetText(5, QString::fromUtf8(r.Service));
-            a.SetText(6, QString::fromUtf8(r.ServicePrep));
-            a.SetText(7, QString::fromUtf8(r.Zone));
-            a.SetFloat(8, r.Cost);
-            a.Append();
-        }
-        a.Finish();
-    }
+    TestKit::MakeDetail(name, rows, {QStringLiteral("local_MG_roum"), {}}, BaseDir);
     Base->SetConnectionString({name});
 }
 

@@ -7,6 +7,7 @@
 #include "platform/rtl/currency.h"
 #include "reports/svodreport.h"
 #include "shell/load_kit.h"
+#include "testkit/detailkit.h"
 
 #include <QStringList>
 #include <QVariantList>
@@ -24,17 +25,7 @@ extern const char *const SvodPhoneA;
 extern const char *const SvodPhoneB;
 extern const char *const PhoneC;
 
-struct TRow {
-    const char *PhoneNum;
-    const char *CallDateTime;
-    const char *Abonent;
-    qint64 Duration;
-    const char *Direction;
-    const char *Service;
-    const char *ServicePrep;
-    const char *Zone;
-    double Cost;
-};
+using TRow = TestKit::TDetailCall;
 
 class Env : public LoadKit::Env {
 public:

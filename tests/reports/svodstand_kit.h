@@ -1,10 +1,10 @@
 #pragma once
 
-// The summary report's model, pages and commands put together without the summary window:
-// a small host window with the table page and the chart sheets, the header and the report
-// list, and the build as the window runs it.
+// The summary report's model with the window's own pages, commands and build, over a small
+// host window in place of the summary window.
 
 #include "reports/svodchecked.h"
+#include "reports/svodcomposition.h"
 #include "reports/svodnavigation.h"
 #include "reports/svodpagehost.h"
 #include "reports/svodreportmodel.h"
@@ -14,28 +14,12 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <memory>
-
-class QTabWidget;
-
-namespace Korimo::Forms::SvodReport {
-class TSvodChartPages;
-class TSvodColumnFilters;
-class TSvodCustomReports;
-class TSvodDrawModes;
-class TSvodHeader;
-class TSvodReportList;
-} // namespace Korimo::Forms::SvodReport
-
 namespace SvodStandKit {
 
 using namespace Korimo::Forms::SvodReport;
 
 // What the commands open and show; each empty one takes its default.
-struct THooks {
-    TSvodNavigation::THooks Navigation;
-    TSvodCheckedPhones::THooks Checked;
-};
+using THooks = TSvodComposition::THooks;
 
 class TStand : public QWidget, public TSvodPageHost {
 public:
@@ -49,21 +33,21 @@ public:
                       int BaseCallsCount);
 
     TSvodReport &Report() { return FReport; }
-    TSvodTablePages &Tables() const { return *FTables; }
-    TSvodChartPages &Charts() const { return *FCharts; }
-    TSvodHeader &Header() const { return *FHeader; }
-    TSvodReportList *ReportList() const { return FReportList; }
-    TSvodNavigation *Navigation() const { return FNavigation; }
-    TSvodCheckedPhones *CheckedPhones() const { return FCheckedPhones; }
-    TSvodColumnFilters *ColumnFilters() const { return FColumnFilters; }
-    TSvodCustomReports *CustomReportsPage() const { return FCustomReports; }
+    TSvodTablePages &Tables() const { return FPages.Tables(); }
+    TSvodChartPages &Charts() const { return FPages.Charts(); }
+    TSvodHeader &Header() const { return FPages.Header(); }
+    TSvodReportList *ReportList() const { return &FPages.ReportList(); }
+    TSvodNavigation *Navigation() const { return &FPages.Navigation(); }
+    TSvodCheckedPhones *CheckedPhones() const { return &FPages.CheckedPhones(); }
+    TSvodColumnFilters *ColumnFilters() const { return &FPages.ColumnFilters(); }
+    TSvodCustomReports *CustomReportsPage() const { return &FPages.CustomReports(); }
     // TSvodPageHost
     const Korimo::Forms::TWindowContext &Context() const override { return FContext; }
     QWidget &DialogParent() override { return *this; }
-    const QWidget &TablePage() const override { return *FTablePage; }
-    void ShowTablePage() override;
-    void ShowSheet(QWidget &Sheet) override;
-    const QWidget *CurrentPage() const override;
+    const QWidget &TablePage() const override { return FPages.TablePage(); }
+    void ShowTablePage() override { FPages.ShowTablePage(); }
+    void ShowSheet(QWidget &Sheet) override { FPages.ShowSheet(Sheet); }
+    const QWidget *CurrentPage() const override { return FPages.CurrentPage(); }
     void BeginWork() override;
     void EndWork() override;
     bool WorkStopped() const override { return FWorkStopped; }
@@ -72,17 +56,7 @@ public:
 private:
     Korimo::Forms::TWindowContext FContext;
     TSvodReport FReport;
-    QTabWidget *FPages = nullptr;
-    QWidget *FTablePage = nullptr;
-    TSvodTablePages *FTables = nullptr;
-    TSvodChartPages *FCharts = nullptr;
-    TSvodDrawModes *FDrawModes = nullptr;
-    TSvodHeader *FHeader = nullptr;
-    TSvodReportList *FReportList = nullptr;
-    TSvodNavigation *FNavigation = nullptr;
-    TSvodCheckedPhones *FCheckedPhones = nullptr;
-    TSvodColumnFilters *FColumnFilters = nullptr;
-    TSvodCustomReports *FCustomReports = nullptr;
+    TSvodComposition FPages;
     int FWorkDepth = 0;
     bool FWorkStopped = false;
 };

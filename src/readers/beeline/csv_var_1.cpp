@@ -358,8 +358,7 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
     qsizetype i = 0;
     try {
         std::optional<RowRules::TFileLines> opened;
-        RowRules::TFileLines &lines = Opened ? *Opened : opened.emplace(FileName);
-        lines.Rewind();
+        RowRules::TFileLines &lines = RowRules::OpenLines(FileName, Opened, opened);
         const qsizetype count = lines.Count();
         QString line;
         lines.Next(line); // the header

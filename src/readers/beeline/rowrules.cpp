@@ -346,6 +346,12 @@ void TFileLines::Rewind() {
     FText->Rewind();
 }
 
+TFileLines &OpenLines(const QString &FileName, TFileLines *Opened, std::optional<TFileLines> &Own) {
+    TFileLines &lines = Opened ? *Opened : Own.emplace(FileName);
+    lines.Rewind();
+    return lines;
+}
+
 TSheetLoader::TSheetLoader(TSheetLayout Layout) : FLayout(std::move(Layout)) {
     SetLoaderInfo(FLayout.Name, QStringLiteral("09.07.2014"), QString(), QStringLiteral("*.xls"),
                   QStringLiteral("*.xls|*.xls|*.*|*.*"));

@@ -11,6 +11,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <optional>
 
 namespace Korimo::Loaders {
 class TTextLines;
@@ -120,6 +121,10 @@ public:
 private:
     std::unique_ptr<TTextLines> FText;
 };
+
+// The lines a CSV reader reads, from line 0: those its caller opened already (Opened), else the
+// file's own, opened into Own.
+TFileLines &OpenLines(const QString &FileName, TFileLines *Opened, std::optional<TFileLines> &Own);
 
 // The columns of a phone's own call workbook (the Excel readers of variants 2 and 3): a call
 // row holds a 10-character date in column 1 and its time in column 2, the phone is the file's
