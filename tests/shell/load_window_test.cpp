@@ -37,6 +37,13 @@ struct CatalogueScript {
     TestKit::FormAnswerer forms;
 };
 
+// The catalogue's answer that loads into its first detail.
+int ChooseFirstDetail(TfrmOpenDetailDialog &d) {
+    Child<Platform::TAdvStringGrid>(d, "ASG")->SetCurrentCell(1, 1);
+    d.bnSelectClick();
+    return d.result();
+}
+
 struct WindowFixture : ::testing::Test {
     LoadKit::Env env;
     TestKit::ScriptedDialogs dialogs;
@@ -185,11 +192,7 @@ TEST_F(WindowFixture, ReaderErrorKeepsRowsAddedToExistingDetail) {
     fake->ThrowAfter = 2;
     dialogs.AnswerOpen({f});
     dialogs.AnswerMessage(MsgResult::No); // "Добавить"
-    CatalogueScript script([](TfrmOpenDetailDialog &d) {
-        Child<Platform::TAdvStringGrid>(d, "ASG")->SetCurrentCell(1, 1);
-        d.bnSelectClick();
-        return d.result();
-    });
+    CatalogueScript script(ChooseFirstDetail);
     LoadButton()->click();
 
     ASSERT_EQ(dialogs.Log().size(), 3);
@@ -231,11 +234,7 @@ TEST_F(WindowFixture, ReaderErrorAboutItsFileIsALoadErrorBox) {
     };
     dialogs.AnswerOpen({f, next});
     dialogs.AnswerMessage(MsgResult::No); // "Добавить"
-    CatalogueScript script([](TfrmOpenDetailDialog &d) {
-        Child<Platform::TAdvStringGrid>(d, "ASG")->SetCurrentCell(1, 1);
-        d.bnSelectClick();
-        return d.result();
-    });
+    CatalogueScript script(ChooseFirstDetail);
     LoadButton()->click();
 
     ASSERT_EQ(dialogs.Log().size(), 3);
