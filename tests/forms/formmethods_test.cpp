@@ -34,6 +34,13 @@ protected:
         Korimo::IniFile = &ini;
     }
     void TearDown() override { Korimo::IniFile = saved; }
+    // A place remembered under the section, as an earlier session left it.
+    void SavePlace(const char *section, const QRect &place) {
+        ini.WriteInteger(section, "Left", place.left());
+        ini.WriteInteger(section, "Top", place.top());
+        ini.WriteInteger(section, "Width", place.width());
+        ini.WriteInteger(section, "Height", place.height());
+    }
     Platform::TMemIniFile ini;
     Platform::TMemIniFile *saved = nullptr;
 };
@@ -68,10 +75,7 @@ TEST_F(WithSettings, WindowSavedPartlyOffTheScreenComesBackOnIt) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        ini.WriteInteger("Mail", "Left", c.saved.left());
-        ini.WriteInteger("Mail", "Top", c.saved.top());
-        ini.WriteInteger("Mail", "Width", c.saved.width());
-        ini.WriteInteger("Mail", "Height", c.saved.height());
+        SavePlace("Mail", c.saved);
         QWidget w;
         FormMethods::LoadFormPosition(&w, "Mail");
         const QRect outer(w.pos(), w.size().grownBy(FormMethods::WindowFrame(&w)));
@@ -147,10 +151,7 @@ TEST_F(WithSettings, PlacesRememberedOnALargerScreenFitTheOneTheyOpenOn) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        ini.WriteInteger("Place", "Left", c.saved.left());
-        ini.WriteInteger("Place", "Top", c.saved.top());
-        ini.WriteInteger("Place", "Width", c.saved.width());
-        ini.WriteInteger("Place", "Height", c.saved.height());
+        SavePlace("Place", c.saved);
         QWidget w;
         FormMethods::LoadFormPosition(&w, "Place");
         const QMargins frame = FormMethods::WindowFrame(&w);
